@@ -1,0 +1,27 @@
+# The commands the README names. Each one sets up what it needs first.
+.PHONY: setup build test demo bench asan clean
+
+setup:
+	@scripts/setup
+
+build: setup
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default
+
+test: build
+	@ctest --preset default
+
+asan: setup
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan
+	@ctest --preset asan
+
+demo: build
+	@scripts/demo
+
+bench: build
+	@scripts/setup bench
+	@for b in bench/*-bench; do echo "== $$b"; "$$b" || exit 1; done
+
+clean:
+	rm -rf build build-asan

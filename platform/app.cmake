@@ -1,0 +1,1 @@
+# app family: filled in by its owner.

@@ -1,0 +1,1 @@
+# cmdline family: filled in by its owner.

@@ -1,0 +1,1 @@
+# messagebox family: filled in by its owner.

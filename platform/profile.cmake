@@ -1,0 +1,1 @@
+# profile family: filled in by its owner.

@@ -1,0 +1,1 @@
+# shutdown family: filled in by its owner.
