@@ -49,8 +49,10 @@ using LPSECURITY_ATTRIBUTES = struct SECURITY_ATTRIBUTES_*;
 #define ERROR_READ_FAULT 30U
 #define ERROR_SHARING_VIOLATION 32U
 #define ERROR_HANDLE_DISK_FULL 39U
+#define ERROR_NOT_SUPPORTED 50U
 #define ERROR_INVALID_PARAMETER 87U
 #define ERROR_MORE_DATA 234U
+#define ERROR_SERVICE_NOT_ACTIVE 1062U
 
 extern "C" {
 
@@ -75,6 +77,7 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset,
                            BOOL bInitialState, LPCSTR lpName);
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+BOOL WINAPI SetEvent(HANDLE hEvent);
 
 // Shutdown request (shutdown.cpp).
 BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason);
