@@ -1,0 +1,92 @@
+// The catalog library's C interface: one selected module at a time, read whole when selected.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "catalog.h"
+#include "module.h"
+
+#define CATALOG_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+struct State {
+    std::string directory;
+    std::string module; // as the caller named it, for messages and placeholders
+    std::string file;   // "" when the module could not be read
+    catalog::Texts texts;
+};
+
+State& TheState() {
+    static State state;
+    return state;
+}
+
+const std::string& Directory() {
+    State& s = TheState();
+    if (s.directory.empty()) {
+        s.directory =
+            catalog::CatalogDirectory(std::getenv("DRENLIB_CATALOG"), catalog::LibraryDirectory());
+    }
+    return s.directory;
+}
+
+void Report(const std::string& message) {
+    std::fprintf(stderr, "drenlib: %s\n", message.c_str());
+}
+
+void ReportAll(const std::vector<std::string>& messages) {
+    for (const std::string& m : messages) {
+        Report(m);
+    }
+}
+
+} // namespace
+
+CATALOG_EXPORT int CatalogStartup(uint32_t* pVersion) {
+    Directory();
+    if (pVersion != nullptr) {
+        *pVersion = 1;
+    }
+    return 1;
+}
+
+CATALOG_EXPORT int CatalogSelectModule(const char* pszModule) {
+    State& s = TheState();
+    s.module = pszModule != nullptr ? pszModule : "";
+    s.file.clear();
+    s.texts.clear();
+
+    std::vector<std::string> diagnostics;
+    std::string file = catalog::FindModuleFile(Directory(), s.module, diagnostics);
+    std::string content;
+    if (file.empty()) {
+        diagnostics.push_back("no catalog module \"" + s.module + "\" in " + Directory() +
+                              " (looked for " + s.module + ".cat)");
+    } else if (catalog::ReadFile(file, content, diagnostics)) {
+        s.file = file;
+        s.texts = catalog::ParseModule(content, file, diagnostics);
+    }
+    ReportAll(diagnostics);
+    return s.file.empty() ? 0 : 1;
+}
+
+CATALOG_EXPORT int CatalogGetText(uint32_t nNumber, char* pszBuffer) {
+    const State& s = TheState();
+    auto it = s.texts.find(nNumber);
+    if (it == s.texts.end()) {
+        std::string module = s.module.empty() ? "(none)" : s.module;
+        if (!s.file.empty()) {
+            Report("no text " + std::to_string(nNumber) + " in " + s.file);
+        }
+        catalog::CopyText("[missing text " + module + " " + std::to_string(nNumber) + "]",
+                          pszBuffer);
+        return 0;
+    }
+    if (catalog::CopyText(it->second, pszBuffer)) {
+        Report("text " + std::to_string(nNumber) + " in " + s.file + " has " +
+               std::to_string(it->second.size()) + " bytes; cut to " +
+               std::to_string(CATALOG_TEXT_MAX - 1));
+    }
+    return 1;
+}

@@ -1,0 +1,58 @@
+/* The message catalog library DRENLIB: the three operations the prompt programs bind at load
+ * time. Plain C ABI, so that the Windows build can export them by ordinal (drenlib.def).
+ *
+ * Catalog directory: $DRENLIB_CATALOG when it is set and not empty, otherwise
+ * <directory of the library file>/../share/setupkit/catalog.
+ *
+ * Module file: <catalog directory>/<MODULE>.cat. When no file has exactly that name, a file
+ * whose name matches ignoring ASCII case is used (module names are case-blind on Windows).
+ *
+ * File format, one message per line:  NUMBER<space>TEXT
+ *   - NUMBER is decimal, 0 to 4294967295; TEXT is everything after the one space and may be
+ *     empty (a line with the number alone also gives an empty text).
+ *   - Lines starting with '#' and blank lines (nothing but spaces and tabs) are comments.
+ *   - Escapes in TEXT: \n line feed, \t tab, \\ backslash, \xHH the byte HH (two hex digits,
+ *     not 00). Every other byte passes unchanged (8-bit text).
+ *   - Lines end with LF; a CR right before the LF is dropped, so CRLF files read the same.
+ *   - A malformed line (no number, a number out of range, no space after it, an unknown or cut
+ *     escape, \x00, a raw NUL byte) and a repeated number are ignored with a message on stderr
+ *     naming the file and line; the rest of the file is still read (the first copy of a
+ *     repeated number wins).
+ */
+#ifndef SETUPKIT_CATALOG_H
+#define SETUPKIT_CATALOG_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The largest buffer CatalogGetText ever writes: a text of at most 1,027 bytes and its NUL. */
+#define CATALOG_TEXT_MAX 1028
+
+/* Opens the catalog: finds the catalog directory and writes the catalog's interface version
+ * (1) through pVersion when it is not null. Returns 1. */
+int CatalogStartup(uint32_t* pVersion);
+
+/* Makes pszModule the module that CatalogGetText reads and loads its file. Returns 1 when the
+ * module file was read, 0 when it was not found or could not be read (a message on stderr says
+ * why); texts are then answered as unknown. A name that is empty or holds a path separator
+ * names no module. */
+int CatalogSelectModule(const char* pszModule);
+
+/* Writes the text of message nNumber of the selected module into pszBuffer, NUL-terminated,
+ * never more than CATALOG_TEXT_MAX bytes: a longer text is cut at 1,027 bytes (with a message
+ * on stderr). Returns 1 when the module holds that number.
+ *
+ * For a number the module does not hold, or when no module could be selected, it writes a
+ * visible placeholder, "[missing text MODULE NUMBER]", writes a message on stderr and
+ * returns 0: the user sees that a text is missing and which one, rather than an empty or a
+ * stale text that reads as part of the question. */
+int CatalogGetText(uint32_t nNumber, char* pszBuffer);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

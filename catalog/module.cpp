@@ -1,0 +1,204 @@
+#include "module.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "catalog.h"
+
+namespace catalog {
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Decodes the escapes of one TEXT. Returns "" on success, otherwise why the line is malformed.
+std::string Unescape(std::string_view in, std::string& out) {
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        char c = in[i];
+        if (c == '\0') {
+            return "NUL byte in the text";
+        }
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i == in.size()) {
+            return "backslash at the end of the line (write \\\\ for a backslash)";
+        }
+        switch (in[i]) {
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        case 'x': {
+            int hi = i + 1 < in.size() ? HexValue(in[i + 1]) : -1;
+            int lo = i + 2 < in.size() ? HexValue(in[i + 2]) : -1;
+            if (hi < 0 || lo < 0) {
+                return "\\x needs two hex digits";
+            }
+            if (hi == 0 && lo == 0) {
+                return "\\x00 cannot stand in a text";
+            }
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+            break;
+        }
+        default:
+            return std::string("unknown escape \\") + in[i];
+        }
+    }
+    return "";
+}
+
+// Parses one non-comment line into number and text. Returns "" on success, otherwise why not.
+std::string ParseLine(std::string_view line, std::uint32_t& number, std::string& text) {
+    std::size_t digits = 0;
+    std::uint64_t value = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {
+        value = value * 10 + static_cast<unsigned>(line[digits] - '0');
+        if (value > UINT32_MAX) {
+            return "message number out of range";
+        }
+        ++digits;
+    }
+    if (digits == 0) {
+        return "no message number at the start";
+    }
+    if (digits < line.size() && line[digits] != ' ') {
+        return "a single space must follow the message number";
+    }
+    number = static_cast<std::uint32_t>(value);
+    return digits < line.size() ? Unescape(line.substr(digits + 1), text) : "";
+}
+
+bool IsBlank(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+Texts ParseModule(std::string_view content, std::string_view fileName,
+                  std::vector<std::string>& diagnostics) {
+    Texts texts;
+    std::map<std::uint32_t, std::size_t> firstLine;
+    std::size_t lineNo = 0;
+    while (!content.empty()) {
+        ++lineNo;
+        std::size_t end = content.find('\n');
+        std::string_view line = content.substr(0, end);
+        content = end == std::string_view::npos ? std::string_view() : content.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (IsBlank(line) || line.front() == '#') {
+            continue;
+        }
+        std::uint32_t number = 0;
+        std::string text;
+        std::string why = ParseLine(line, number, text);
+        if (why.empty() && firstLine.count(number) != 0) {
+            why = "message " + std::to_string(number) + " already given on line " +
+                  std::to_string(firstLine[number]);
+        }
+        if (!why.empty()) {
+            std::ostringstream msg;
+            msg << fileName << ':' << lineNo << ": " << why << "; line ignored";
+            diagnostics.push_back(msg.str());
+            continue;
+        }
+        firstLine[number] = lineNo;
+        texts.emplace(number, std::move(text));
+    }
+    return texts;
+}
+
+std::string FindModuleFile(const std::string& dir, std::string_view module,
+                           std::vector<std::string>& diagnostics) {
+    if (module.empty() || module.find_first_of("/\\") != std::string_view::npos) {
+        return "";
+    }
+    std::string wanted = std::string(module) + ".cat";
+    if (IsRegularFile(dir + "/" + wanted)) {
+        return dir + "/" + wanted;
+    }
+    std::vector<std::string> matches;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* entry = readdir(d)) {
+            if (SameIgnoringCase(entry->d_name, wanted) &&
+                IsRegularFile(dir + "/" + entry->d_name)) {
+                matches.emplace_back(entry->d_name);
+            }
+        }
+        closedir(d);
+    }
+    if (matches.empty()) {
+        return "";
+    }
+    std::sort(matches.begin(), matches.end());
+    if (matches.size() > 1) {
+        diagnostics.push_back("several files in " + dir + " match module " + std::string(module) +
+                              "; using " + matches.front());
+    }
+    return dir + "/" + matches.front();
+}
+
+bool ReadFile(const std::string& path, std::string& content,
+              std::vector<std::string>& diagnostics) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (!in.good() && !in.eof()) {
+        diagnostics.push_back("cannot read " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+std::string CatalogDirectory(const char* envValue, const std::string& libraryDir) {
+    if (envValue != nullptr && *envValue != '\0') {
+        return envValue;
+    }
+    return libraryDir + "/../share/setupkit/catalog";
+}
+
+bool CopyText(std::string_view text, char* buffer) {
+    std::size_t n = std::min<std::size_t>(text.size(), CATALOG_TEXT_MAX - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return n < text.size();
+}
+
+} // namespace catalog

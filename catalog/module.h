@@ -1,0 +1,43 @@
+// The pieces of the catalog library behind its C interface: reading module files, finding them
+// and handing texts out. Every function here is pure apart from the file system reads named.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace catalog {
+
+// Texts of one module by message number.
+using Texts = std::map<std::uint32_t, std::string>;
+
+// Parses the content of a module file (format in catalog.h). Each malformed or repeated line
+// adds one message "<fileName>:<line>: <reason>; line ignored" to diagnostics. Returns the texts
+// of every well-formed line.
+Texts ParseModule(std::string_view content, std::string_view fileName,
+                  std::vector<std::string>& diagnostics);
+
+// Returns the path of the module's file in dir: "<dir>/<module>.cat" when it exists, otherwise
+// the one file in dir whose name matches "<module>.cat" ignoring ASCII case (the first in byte
+// order, with a message in diagnostics, when several match). Returns "" when there is none, or
+// when the module name is empty or holds '/' or '\'.
+std::string FindModuleFile(const std::string& dir, std::string_view module,
+                           std::vector<std::string>& diagnostics);
+
+// Reads a whole file. Returns false, with a message in diagnostics, when it cannot.
+bool ReadFile(const std::string& path, std::string& content, std::vector<std::string>& diagnostics);
+
+// The catalog directory: envValue when it is set and not empty, otherwise
+// "<libraryDir>/../share/setupkit/catalog".
+std::string CatalogDirectory(const char* envValue, const std::string& libraryDir);
+
+// Writes text into buffer NUL-terminated, cut at 1,027 bytes so that it never writes more than
+// 1,028. Returns true when the text had to be cut.
+bool CopyText(std::string_view text, char* buffer);
+
+// The directory that holds this library's file, "" when it cannot be told (system-specific).
+std::string LibraryDirectory();
+
+} // namespace catalog

@@ -1,0 +1,19 @@
+// Where this library's file lies, found through the loader's record of one of its own functions.
+#include <dlfcn.h>
+
+#include "module.h"
+
+namespace catalog {
+
+std::string LibraryDirectory() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&LibraryDirectory), &info) == 0 ||
+        info.dli_fname == nullptr) {
+        return "";
+    }
+    std::string file = info.dli_fname;
+    std::size_t slash = file.rfind('/');
+    return slash == std::string::npos ? "." : file.substr(0, slash);
+}
+
+} // namespace catalog

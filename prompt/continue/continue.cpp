@@ -1,0 +1,38 @@
+// continue-prompt: asks the Yes/No question of catalog module DSMSG and hands the answer to the
+// caller: exit code 0 after Yes, 1 after anything else (No, or a box that could not be shown).
+#include "prompt.h"
+
+namespace {
+constexpr LPCSTR kModule = "DSMSG";
+constexpr DWORD kTitle = 1601;
+constexpr PromptPart kBody[] = {
+    {1602, "\n\n"}, {1603, "\n\n"}, {1604, "\n\n"}, {1605, "\n\n\n"}, {1606, "\n"},
+};
+constexpr UINT kStyle = MB_YESNO | MB_ICONINFORMATION;
+} // namespace
+
+class CPromptApp : public CWinApp {
+  public:
+    CPromptApp() : CWinApp(nullptr) {}
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+  private:
+    int m_nExitCode = 0;
+};
+
+CPromptApp theApp;
+
+BOOL CPromptApp::InitInstance() {
+    Enable3dControlsStatic();
+    OpenPromptCatalog(kModule);
+    char szBody[4000];
+    LoadPromptBody(szBody, kBody);
+    LPCSTR pszTitle = LoadPromptText(kTitle);
+    m_nExitCode = MessageBoxA(nullptr, szBody, pszTitle, kStyle) == IDYES ? 0 : 1;
+    return FALSE;
+}
+
+int CPromptApp::ExitInstance() {
+    return m_nExitCode;
+}

@@ -1,0 +1,48 @@
+// The frame of the prompt programs: the one text buffer that every catalog text is fetched into,
+// the fetch itself, and the joining of fetched texts into a message body.
+//
+// A prompt program's InitInstance opens the catalog, loads its body part by part (each text is
+// copied into the body before the next fetch), fetches its title last and shows the body under
+// the title straight from g_szPromptText.
+#pragma once
+
+#include <cstddef>
+
+#include "appframe.h"
+#include "catalog.h"
+#include "winapi.h"
+
+inline constexpr std::size_t PROMPT_TEXT_SIZE = 1028;
+
+// The shared text buffer: holds the text of the most recent fetch, "" before the first.
+extern char g_szPromptText[PROMPT_TEXT_SIZE];
+
+// Fetches message nNumber of the selected catalog module into g_szPromptText and returns
+// g_szPromptText, whatever the catalog did. The buffer is not cleared first: a catalog that
+// writes nothing leaves the previous text in place. The last byte of the buffer is always made a
+// NUL afterwards, so the text read from it never runs past the buffer.
+LPSTR LoadPromptText(DWORD nNumber);
+
+// Opens the catalog: CatalogStartup, then CatalogSelectModule with pszModule. Results unused.
+void OpenPromptCatalog(LPCSTR pszModule);
+
+// One part of a message body: a catalog text and the line feeds that follow it.
+struct PromptPart {
+    DWORD nNumber;
+    LPCSTR pszFollowedBy;
+};
+
+// Appends pszText to the NUL-terminated text in pszBody, a buffer of nSize bytes, cutting it so
+// that the result holds at most nSize - 1 characters and its NUL.
+void AppendPromptText(char* pszBody, std::size_t nSize, LPCSTR pszText);
+
+// Fills szBody with the parts in order: each text is fetched, appended, and followed by its
+// line feeds before the next fetch. A body too long for the buffer is cut at its size minus one.
+template <std::size_t N, std::size_t P>
+void LoadPromptBody(char (&szBody)[N], const PromptPart (&parts)[P]) {
+    szBody[0] = '\0';
+    for (const PromptPart& part : parts) {
+        AppendPromptText(szBody, N, LoadPromptText(part.nNumber));
+        AppendPromptText(szBody, N, part.pszFollowedBy);
+    }
+}

@@ -1,0 +1,34 @@
+// shutdown-prompt: asks the Yes/No question of catalog module INSSD; after Yes it pauses three
+// seconds and asks the system to shut down. The exit code is the frame's 0 either way.
+#include "prompt.h"
+
+namespace {
+constexpr LPCSTR kModule = "INSSD";
+constexpr DWORD kTitle = 1601;
+constexpr PromptPart kBody[] = {{1602, "\n\n"}, {1603, "\n\n"}, {1604, ""}};
+constexpr UINT kStyle = MB_YESNO | MB_ICONINFORMATION;
+constexpr DWORD kPauseMs = 3000;
+} // namespace
+
+class CPromptApp : public CWinApp {
+  public:
+    CPromptApp() : CWinApp(nullptr) {}
+    BOOL InitInstance() override;
+};
+
+CPromptApp theApp;
+
+BOOL CPromptApp::InitInstance() {
+    Enable3dControlsStatic();
+    OpenPromptCatalog(kModule);
+    char szBody[2000];
+    LoadPromptBody(szBody, kBody);
+    LPCSTR pszTitle = LoadPromptText(kTitle);
+    if (MessageBoxA(nullptr, szBody, pszTitle, kStyle) == IDYES) {
+        // The pause is a wait on an event that nothing signals; no result is looked at.
+        HANDLE hPause = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        WaitForSingleObject(hPause, kPauseMs);
+        ExitWindowsEx(EWX_SHUTDOWN, 0);
+    }
+    return FALSE;
+}
