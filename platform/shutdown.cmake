@@ -1,1 +1,16 @@
-# shutdown family: filled in by its owner.
+# Timed wait (event objects) and the shutdown request. On POSIX the request goes to
+# systemd-logind over the system bus through libsystemd's sd-bus; on Windows the system has both.
+if(SK_SIDE STREQUAL posix)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(SK_LIBSYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+
+  add_library(sk_shutdown STATIC
+    posix/event.cpp
+    posix/shutdown.cpp)
+  target_link_libraries(sk_shutdown
+    PUBLIC sk_winapi
+    PRIVATE sk_lasterror PkgConfig::SK_LIBSYSTEMD)
+else()
+  add_library(sk_shutdown INTERFACE)
+  target_link_libraries(sk_shutdown INTERFACE sk_winapi)
+endif()
