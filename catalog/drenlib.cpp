@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "catalog.h"
 #include "module.h"
@@ -22,13 +23,17 @@ State& TheState() {
     return state;
 }
 
+void FindDirectory() {
+    TheState().directory =
+        catalog::CatalogDirectory(std::getenv("DRENLIB_CATALOG"), catalog::LibraryDirectory());
+}
+
+// The directory found by the last CatalogStartup; a caller that skipped it gets one found now.
 const std::string& Directory() {
-    State& s = TheState();
-    if (s.directory.empty()) {
-        s.directory =
-            catalog::CatalogDirectory(std::getenv("DRENLIB_CATALOG"), catalog::LibraryDirectory());
+    if (TheState().directory.empty()) {
+        FindDirectory();
     }
-    return s.directory;
+    return TheState().directory;
 }
 
 void Report(const std::string& message) {
@@ -44,7 +49,7 @@ void ReportAll(const std::vector<std::string>& messages) {
 } // namespace
 
 CATALOG_EXPORT int CatalogStartup(uint32_t* pVersion) {
-    Directory();
+    FindDirectory();
     if (pVersion != nullptr) {
         *pVersion = 1;
     }

@@ -14,6 +14,9 @@
 
 inline constexpr std::size_t PROMPT_TEXT_SIZE = 1028;
 
+// In every prompt program message 1601 is the title; the body is made of 1602 onward.
+inline constexpr DWORD PROMPT_TITLE = 1601;
+
 // The shared text buffer: holds the text of the most recent fetch, "" before the first.
 extern char g_szPromptText[PROMPT_TEXT_SIZE];
 
@@ -45,4 +48,15 @@ void LoadPromptBody(char (&szBody)[N], const PromptPart (&parts)[P]) {
         AppendPromptText(szBody, N, LoadPromptText(part.nNumber));
         AppendPromptText(szBody, N, part.pszFollowedBy);
     }
+}
+
+// The common part of a prompt's InitInstance after the 3-D look: opens the catalog with
+// pszModule, loads the body into szBody, fetches the title last and shows the body under it,
+// with no owner window, in a box of the given style. Returns what MessageBoxA returns.
+template <std::size_t N, std::size_t P>
+int ShowPrompt(char (&szBody)[N], LPCSTR pszModule, const PromptPart (&parts)[P], UINT uStyle) {
+    OpenPromptCatalog(pszModule);
+    LoadPromptBody(szBody, parts);
+    LPCSTR pszTitle = LoadPromptText(PROMPT_TITLE);
+    return MessageBoxA(nullptr, szBody, pszTitle, uStyle);
 }

@@ -31,8 +31,8 @@ extern "C" {
 /* The largest buffer CatalogGetText ever writes: a text of at most 1,027 bytes and its NUL. */
 #define CATALOG_TEXT_MAX 1028
 
-/* Opens the catalog: finds the catalog directory and writes the catalog's interface version
- * (1) through pVersion when it is not null. Returns 1. */
+/* Opens the catalog: finds the catalog directory (again on every call) and writes the catalog's
+ * interface version (1) through pVersion when it is not null. Returns 1. */
 int CatalogStartup(uint32_t* pVersion);
 
 /* Makes pszModule the module that CatalogGetText reads and loads its file. Returns 1 when the

@@ -4,7 +4,6 @@
 
 namespace {
 constexpr LPCSTR kModule = "DSMSG";
-constexpr DWORD kTitle = 1601;
 constexpr PromptPart kBody[] = {
     {1602, "\n\n"}, {1603, "\n\n"}, {1604, "\n\n"}, {1605, "\n\n\n"}, {1606, "\n"},
 };
@@ -25,11 +24,8 @@ CPromptApp theApp;
 
 BOOL CPromptApp::InitInstance() {
     Enable3dControlsStatic();
-    OpenPromptCatalog(kModule);
     char szBody[4000];
-    LoadPromptBody(szBody, kBody);
-    LPCSTR pszTitle = LoadPromptText(kTitle);
-    m_nExitCode = MessageBoxA(nullptr, szBody, pszTitle, kStyle) == IDYES ? 0 : 1;
+    m_nExitCode = ShowPrompt(szBody, kModule, kBody, kStyle) == IDYES ? 0 : 1;
     return FALSE;
 }
 

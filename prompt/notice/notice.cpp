@@ -4,7 +4,6 @@
 
 namespace {
 constexpr LPCSTR kModule = "INSNOTE";
-constexpr DWORD kTitle = 1601;
 constexpr PromptPart kBody[] = {{1602, "\n\n"}, {1603, ""}};
 constexpr UINT kStyle = MB_OK | MB_ICONINFORMATION;
 } // namespace
@@ -19,10 +18,7 @@ CPromptApp theApp;
 
 BOOL CPromptApp::InitInstance() {
     Enable3dControlsStatic();
-    OpenPromptCatalog(kModule);
     char szBody[2000];
-    LoadPromptBody(szBody, kBody);
-    LPCSTR pszTitle = LoadPromptText(kTitle);
-    MessageBoxA(nullptr, szBody, pszTitle, kStyle);
+    ShowPrompt(szBody, kModule, kBody, kStyle);
     return FALSE;
 }

@@ -4,7 +4,6 @@
 
 namespace {
 constexpr LPCSTR kModule = "INSSD";
-constexpr DWORD kTitle = 1601;
 constexpr PromptPart kBody[] = {{1602, "\n\n"}, {1603, "\n\n"}, {1604, ""}};
 constexpr UINT kStyle = MB_YESNO | MB_ICONINFORMATION;
 constexpr DWORD kPauseMs = 3000;
@@ -20,11 +19,8 @@ CPromptApp theApp;
 
 BOOL CPromptApp::InitInstance() {
     Enable3dControlsStatic();
-    OpenPromptCatalog(kModule);
     char szBody[2000];
-    LoadPromptBody(szBody, kBody);
-    LPCSTR pszTitle = LoadPromptText(kTitle);
-    if (MessageBoxA(nullptr, szBody, pszTitle, kStyle) == IDYES) {
+    if (ShowPrompt(szBody, kModule, kBody, kStyle) == IDYES) {
         // The pause is a wait on an event that nothing signals; no result is looked at.
         HANDLE hPause = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         WaitForSingleObject(hPause, kPauseMs);

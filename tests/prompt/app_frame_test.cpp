@@ -1,0 +1,92 @@
+// The application frame: registration of the application object and the start path.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "appframe.h"
+
+namespace {
+
+std::string g_trace;
+
+class TraceApp : public CWinApp {
+  public:
+    TraceApp(BOOL initApplication, BOOL initInstance, int exitCode)
+        : m_initApplication(initApplication), m_initInstance(initInstance), m_exitCode(exitCode) {}
+    BOOL InitApplication() override {
+        g_trace += "InitApplication ";
+        return m_initApplication;
+    }
+    BOOL InitInstance() override {
+        g_trace += "InitInstance ";
+        return m_initInstance;
+    }
+    int Run() override {
+        g_trace += "Run ";
+        return CWinApp::Run();
+    }
+    int ExitInstance() override {
+        g_trace += "ExitInstance ";
+        return m_exitCode;
+    }
+
+  private:
+    BOOL m_initApplication;
+    BOOL m_initInstance;
+    int m_exitCode;
+};
+
+TEST(AppFrame, StartPathCallsInitInstanceOnceAndEndsWithExitInstance) {
+    struct Case {
+        BOOL initApplication;
+        BOOL initInstance;
+        int exitCode;
+        int result;
+        const char* trace;
+    } cases[] = {
+        {TRUE, FALSE, 7, 7, "InitApplication InitInstance ExitInstance "},
+        {TRUE, FALSE, -3, -3, "InitApplication InitInstance ExitInstance "},
+        // With no message loop, Run goes straight to ExitInstance.
+        {TRUE, TRUE, 5, 5, "InitApplication InitInstance Run ExitInstance "},
+        {FALSE, FALSE, 5, -1, "InitApplication "},
+    };
+    for (const Case& c : cases) {
+        TraceApp app(c.initApplication, c.initInstance, c.exitCode);
+        g_trace.clear();
+        char args[] = "ignored arguments";
+        EXPECT_EQ(WinMain(nullptr, nullptr, args, 1), c.result);
+        EXPECT_EQ(g_trace, c.trace);
+    }
+}
+
+TEST(AppFrame, BaseMembersKeepToTheirDefaults) {
+    CWinApp app;
+    EXPECT_EQ(app.m_pszAppName, nullptr);
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_TRUE(app.Enable3dControlsStatic());
+    // The base InitInstance returns TRUE, so the start path takes Run, which ends with 0.
+    EXPECT_EQ(AfxWinMain(nullptr, nullptr, nullptr, 1), 0);
+}
+
+TEST(AppFrame, LastConstructedObjectIsTheAppUntilItIsDestroyed) {
+    EXPECT_EQ(AfxGetApp(), nullptr);
+    {
+        CWinApp first;
+        EXPECT_EQ(AfxGetApp(), &first);
+        {
+            CWinApp second("second");
+            EXPECT_EQ(AfxGetApp(), &second);
+        }
+        EXPECT_EQ(AfxGetApp(), nullptr);
+    }
+    EXPECT_EQ(AfxGetApp(), nullptr);
+}
+
+TEST(AppFrame, NoApplicationObjectIsReportedOnStderr) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(AfxWinMain(nullptr, nullptr, nullptr, 1), -1);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("no application object"),
+              std::string::npos);
+}
+
+} // namespace

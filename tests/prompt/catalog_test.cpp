@@ -1,0 +1,225 @@
+// The catalog library: module file format, the cut at 1,027 bytes, finding modules and the
+// catalog directory, and the C interface with unknown modules and numbers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+
+#include "catalog.h"
+#include "module.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+  public:
+    TempDir() {
+        char tmpl[] = "/tmp/sk-catalog-XXXXXX";
+        m_path = mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(m_path); }
+    const fs::path& path() const { return m_path; }
+    void Write(const std::string& name, const std::string& content) const {
+        fs::create_directories((m_path / name).parent_path());
+        std::ofstream(m_path / name, std::ios::binary) << content;
+    }
+
+  private:
+    fs::path m_path;
+};
+
+TEST(CatalogFormat, ParsesTextsEscapesAndComments) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string content;
+        catalog::Texts texts;
+    } cases[] = {
+        {"1601 Title\n1602 Body", {{1601, "Title"}, {1602, "Body"}}},
+        {"# comment\n#1 not a message\n\n   \n\t\n7 x\n", {{7, "x"}}},
+        {"1 a\\nb\\tc\\\\d\\x41\\xfF\\x0a", {{1, "a\nb\tc\\dA\xff\n"}}},
+        // 8-bit text, markup and format characters pass unchanged; so does a # after the number.
+        {"1 caf\xe9 <b>%s</b> & \"q\" # x", {{1, "caf\xe9 <b>%s</b> & \"q\" # x"}}},
+        {"1 a\r\n2 b\r\n3 c\rd\n", {{1, "a"}, {2, "b"}, {3, "c\rd"}}},
+        // One space separates; more spaces belong to the text; a bare number is an empty text.
+        {"1 \n2\n3   x \n", {{1, ""}, {2, ""}, {3, "  x "}}},
+        {"0 zero\n007 seven\n4294967295 max\n", {{0, "zero"}, {7, "seven"}, {4294967295U, "max"}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> diagnostics;
+        EXPECT_EQ(catalog::ParseModule(c.content, "m.cat", diagnostics), c.texts) << c.content;
+        EXPECT_EQ(diagnostics, std::vector<std::string>{}) << c.content;
+    }
+}
+
+TEST(CatalogFormat, IgnoresMalformedLinesWithAMessageNamingFileAndLine) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string line;
+        std::string why;
+    } cases[] = {
+        {"Title", "no message number at the start"},
+        {" 1 leading blank", "no message number at the start"},
+        {"4294967296 x", "message number out of range"},
+        {"12x y", "a single space must follow the message number"},
+        {"1\tx", "a single space must follow the message number"},
+        {"1 \\q", "unknown escape \\q"},
+        {"1 a\\", "backslash at the end of the line"},
+        {"1 \\x4", "\\x needs two hex digits"},
+        {"1 \\xg0", "\\x needs two hex digits"},
+        {"1 \\x00", "\\x00 cannot stand in a text"},
+        {"1 a\0b"s, "NUL byte in the text"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> diagnostics;
+        catalog::Texts texts =
+            catalog::ParseModule("5 before\n" + c.line + "\n6 after\n", "dir/m.cat", diagnostics);
+        EXPECT_EQ(texts, (catalog::Texts{{5, "before"}, {6, "after"}})) << c.line;
+        ASSERT_EQ(diagnostics.size(), 1U) << c.line;
+        EXPECT_EQ(diagnostics[0].rfind("dir/m.cat:2: " + c.why, 0), 0U) << diagnostics[0];
+        EXPECT_NE(diagnostics[0].find("; line ignored"), std::string::npos);
+    }
+}
+
+TEST(CatalogFormat, FirstCopyOfARepeatedNumberWins) {
+    std::vector<std::string> diagnostics;
+    catalog::Texts texts = catalog::ParseModule("1 first\n# c\n1 second\n", "m.cat", diagnostics);
+    EXPECT_EQ(texts, (catalog::Texts{{1, "first"}}));
+    EXPECT_EQ(diagnostics,
+              std::vector<std::string>{"m.cat:3: message 1 already given on line 1; line ignored"});
+}
+
+TEST(CatalogText, NeverWritesMoreThan1028Bytes) {
+    for (std::size_t length : {0UL, 1UL, 1027UL, 1028UL, 5000UL}) {
+        std::string text(length, 'x');
+        char buffer[CATALOG_TEXT_MAX + 16];
+        std::memset(buffer, '#', sizeof buffer);
+        bool cut = catalog::CopyText(text, buffer);
+
+        std::size_t kept = std::min<std::size_t>(length, CATALOG_TEXT_MAX - 1);
+        EXPECT_EQ(cut, length > kept) << length;
+        EXPECT_EQ(std::string(buffer), text.substr(0, kept)) << length;
+        EXPECT_EQ(std::string(buffer + CATALOG_TEXT_MAX, 16), std::string(16, '#')) << length;
+    }
+}
+
+TEST(CatalogLookup, FindsModuleFilesByExactNameThenIgnoringCase) {
+    TempDir dir;
+    for (const char* name : {"DSMSG.cat", "mixed.CAT", "dup.cat", "DUP.cat", "Other.txt"}) {
+        dir.Write(name, "1 x\n");
+    }
+    fs::create_directories(dir.path() / "folder.cat");
+    dir.Write("../outside.cat", "1 x\n");
+    struct Case {
+        std::string module;
+        std::string file; // "" for none
+        std::size_t diagnostics;
+    } cases[] = {
+        {"DSMSG", "DSMSG.cat", 0}, {"dsmsg", "DSMSG.cat", 0},
+        {"MIXED", "mixed.CAT", 0}, {"dup", "dup.cat", 0},
+        {"Dup", "DUP.cat", 1},     {"Other", "", 0},
+        {"folder", "", 0},         {"", "", 0},
+        {"../outside", "", 0},     {"a\\b", "", 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> diagnostics;
+        std::string found = catalog::FindModuleFile(dir.path(), c.module, diagnostics);
+        EXPECT_EQ(found, c.file.empty() ? "" : (dir.path() / c.file).string()) << c.module;
+        EXPECT_EQ(diagnostics.size(), c.diagnostics) << c.module;
+    }
+    fs::remove(dir.path().parent_path() / "outside.cat");
+}
+
+TEST(CatalogLookup, DirectoryComesFromTheEnvironmentOrLiesNextToTheLibrary) {
+    EXPECT_EQ(catalog::CatalogDirectory("/x/cat", "/opt/kit/lib"), "/x/cat");
+    EXPECT_EQ(catalog::CatalogDirectory("", "/opt/kit/lib"),
+              "/opt/kit/lib/../share/setupkit/catalog");
+    EXPECT_EQ(catalog::CatalogDirectory(nullptr, "/opt/kit/lib"),
+              "/opt/kit/lib/../share/setupkit/catalog");
+}
+
+// The C interface of the built library, pointed at a fixture catalog through DRENLIB_CATALOG.
+class CatalogLibrary : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_dir.Write("TEST.cat", "1601 Title\n1602 caf\\xe9\\n\n1603 \\q\n1604 " +
+                                    std::string(2000, 'L') + "\n");
+        setenv("DRENLIB_CATALOG", m_dir.path().c_str(), 1);
+        uint32_t version = 0;
+        CatalogStartup(&version);
+        EXPECT_EQ(version, 1U);
+    }
+    void TearDown() override { unsetenv("DRENLIB_CATALOG"); }
+
+    // Selects a module and returns what it wrote on stderr.
+    static std::string Select(const char* module, int expected) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(CatalogSelectModule(module), expected) << module;
+        return ::testing::internal::GetCapturedStderr();
+    }
+
+    // Fetches a text into a buffer with a guard area; returns the text and its stderr.
+    static std::pair<std::string, std::string> Get(uint32_t number, int expected) {
+        char buffer[CATALOG_TEXT_MAX + 16];
+        std::memset(buffer, '#', sizeof buffer);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(CatalogGetText(number, buffer), expected) << number;
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::string(buffer + CATALOG_TEXT_MAX, 16), std::string(16, '#'));
+        return {buffer, err};
+    }
+
+    TempDir m_dir;
+};
+
+TEST_F(CatalogLibrary, AnswersTextsOfTheSelectedModule) {
+    std::string err = Select("test", 1);
+    EXPECT_NE(err.find("TEST.cat:3: unknown escape"), std::string::npos) << err;
+    EXPECT_EQ(Get(1601, 1).first, "Title");
+    EXPECT_EQ(Get(1602, 1).first, "caf\xe9\n");
+
+    auto [longText, cutMessage] = Get(1604, 1);
+    EXPECT_EQ(longText, std::string(CATALOG_TEXT_MAX - 1, 'L'));
+    EXPECT_NE(cutMessage.find("cut to 1027"), std::string::npos) << cutMessage;
+}
+
+TEST_F(CatalogLibrary, UnknownNumberOrModuleGivesAVisiblePlaceholder) {
+    Select("TEST", 1);
+    auto [text, err] = Get(1603, 0); // its line was malformed
+    EXPECT_EQ(text, "[missing text TEST 1603]");
+    EXPECT_NE(err.find("no text 1603 in"), std::string::npos) << err;
+
+    err = Select("NOPE", 0);
+    EXPECT_NE(err.find("no catalog module \"NOPE\" in " + m_dir.path().string()), std::string::npos)
+        << err;
+    EXPECT_EQ(Get(1601, 0).first, "[missing text NOPE 1601]");
+}
+
+TEST(CatalogLibraryFile, WithoutTheEnvironmentReadsTheCatalogNextToTheLibrary) {
+    // A copy of the library in a tree of its own must read that tree's catalog.
+    TempDir tree;
+    fs::create_directories(tree.path() / "lib");
+    fs::copy_file(DRENLIB_FILE, tree.path() / "lib/libdrenlib.so");
+    tree.Write("share/setupkit/catalog/HERE.cat", "1601 from the copy's tree\n");
+    unsetenv("DRENLIB_CATALOG");
+
+    void* lib = dlopen((tree.path() / "lib/libdrenlib.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto startup = reinterpret_cast<int (*)(uint32_t*)>(dlsym(lib, "CatalogStartup"));
+    auto select = reinterpret_cast<int (*)(const char*)>(dlsym(lib, "CatalogSelectModule"));
+    auto get = reinterpret_cast<int (*)(uint32_t, char*)>(dlsym(lib, "CatalogGetText"));
+    ASSERT_TRUE(startup && select && get);
+
+    char buffer[CATALOG_TEXT_MAX];
+    uint32_t version = 0;
+    startup(&version);
+    EXPECT_EQ(select("HERE"), 1);
+    EXPECT_EQ(get(1601, buffer), 1);
+    EXPECT_STREQ(buffer, "from the copy's tree");
+    dlclose(lib);
+}
+
+} // namespace

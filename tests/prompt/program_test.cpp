@@ -1,0 +1,117 @@
+// Behaviour every prompt program shares, checked against the description of the program under
+// test (kProgram, from the program's own test file) with recording stand-ins for the platform.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "prompt.h"
+#include "recorder.h"
+
+namespace {
+
+class Program : public ::testing::Test {
+  protected:
+    void SetUp() override { rec::Reset(); }
+
+    // Gives each body text, in order, and the title the given texts.
+    static void GiveTexts(const std::vector<std::string>& parts, const std::string& title) {
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            rec::texts[kProgram.body[i]] = parts[i];
+        }
+        rec::texts[PROMPT_TITLE] = title;
+    }
+
+    static std::vector<std::string> DistinctParts(std::size_t length) {
+        std::vector<std::string> parts;
+        for (std::size_t i = 0; i < kProgram.body.size(); ++i) {
+            parts.emplace_back(length, static_cast<char>('a' + i));
+        }
+        return parts;
+    }
+
+    static std::vector<std::string> CallsAfterBox() {
+        auto box = std::find(rec::calls.begin(), rec::calls.end(), "MessageBoxA");
+        return box == rec::calls.end() ? std::vector<std::string>{}
+                                       : std::vector<std::string>(box + 1, rec::calls.end());
+    }
+};
+
+TEST_F(Program, RegistersItsApplicationObjectBeforeTheEntryRuns) {
+    EXPECT_NE(AfxGetApp(), nullptr);
+}
+
+TEST_F(Program, OpensTheCatalogThenFetchesTheBodyInOrderAndTheTitleLast) {
+    GiveTexts(DistinctParts(3), "Title");
+    RunProgram();
+
+    std::vector<std::string> expected = {"CatalogStartup",
+                                         std::string("CatalogSelectModule ") + kProgram.module};
+    for (DWORD number : kProgram.body) {
+        expected.push_back("CatalogGetText " + std::to_string(number));
+    }
+    expected.push_back("CatalogGetText 1601");
+    expected.push_back("MessageBoxA");
+    EXPECT_EQ(rec::calls, expected);
+
+    EXPECT_EQ(rec::owner, nullptr);
+    EXPECT_EQ(rec::style, kProgram.style);
+    EXPECT_EQ(rec::body, kProgram.layout(DistinctParts(3)));
+    EXPECT_EQ(rec::caption, "Title");
+    EXPECT_EQ(rec::captionAddress, g_szPromptText) << "the title is shown from the shared buffer";
+}
+
+TEST_F(Program, ReusesTheStaleBufferWhenTheCatalogWritesNothing) {
+    std::vector<std::string> parts = DistinctParts(2);
+    GiveTexts(parts, "unused");
+    // The first body text is left unwritten, so the buffer's initial "" is used; a third one,
+    // where there is one, is left unwritten and repeats the second. The title is left unwritten
+    // and shows the last body text.
+    rec::texts.erase(kProgram.body[0]);
+    rec::texts.erase(kProgram.body[2 % kProgram.body.size()]);
+    rec::texts.erase(PROMPT_TITLE);
+    RunProgram();
+
+    std::vector<std::string> seen = parts;
+    seen[0] = "";
+    if (kProgram.body.size() > 2) {
+        seen[2] = seen[1];
+    }
+    EXPECT_EQ(rec::body, kProgram.layout(seen));
+    EXPECT_EQ(rec::caption, seen.back());
+}
+
+TEST_F(Program, CutsABodyTooLongForItsBufferAndTextsTooLongForTheSharedOne) {
+    // Texts of 1,027 bytes each overfill every body buffer; the title overfills the shared
+    // buffer with no NUL at all and must still read as 1,027 characters.
+    std::vector<std::string> parts = DistinctParts(CATALOG_TEXT_MAX - 1);
+    GiveTexts(parts, std::string(CATALOG_TEXT_MAX + 10, 'T'));
+    RunProgram();
+
+    std::string full = kProgram.layout(parts);
+    ASSERT_GT(full.size(), kProgram.bodySize - 1);
+    EXPECT_EQ(rec::body, full.substr(0, kProgram.bodySize - 1));
+    EXPECT_EQ(rec::caption, std::string(CATALOG_TEXT_MAX - 1, 'T'));
+}
+
+TEST_F(Program, AnswerDecidesExitCodeAndTheShutdownRequest) {
+    const std::vector<std::string> yesPath = {"CreateEventA", "WaitForSingleObject 3000",
+                                              "ExitWindowsEx 1 0"};
+    for (int answer : {IDYES, IDNO, 0, IDOK, IDCANCEL, -1, 42}) {
+        SCOPED_TRACE("answer " + std::to_string(answer));
+        rec::Reset();
+        rec::answer = answer;
+        int code = RunProgram();
+
+        bool yes = answer == IDYES;
+        EXPECT_EQ(code, yes ? kProgram.exitAfterYes : kProgram.exitOtherwise);
+        if (kProgram.shutsDownAfterYes && yes) {
+            EXPECT_EQ(CallsAfterBox(), yesPath);
+            EXPECT_TRUE(rec::eventArgsAsExpected);
+            EXPECT_TRUE(rec::waitedOnCreatedEvent);
+        } else {
+            EXPECT_EQ(CallsAfterBox(), std::vector<std::string>{});
+        }
+    }
+}
+
+} // namespace
