@@ -60,6 +60,15 @@ TEST_F(Program, OpensTheCatalogThenFetchesTheBodyInOrderAndTheTitleLast) {
     EXPECT_EQ(rec::captionAddress, g_szPromptText) << "the title is shown from the shared buffer";
 }
 
+TEST_F(Program, JoinsTheBodyTextsWithTheirLineFeeds) {
+    for (const auto& [parts, body] : kProgram.bodies) {
+        rec::Reset();
+        GiveTexts(parts, "T");
+        RunProgram();
+        EXPECT_EQ(rec::body, body);
+    }
+}
+
 TEST_F(Program, ReusesTheStaleBufferWhenTheCatalogWritesNothing) {
     std::vector<std::string> parts = DistinctParts(2);
     GiveTexts(parts, "unused");

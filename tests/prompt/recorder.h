@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "winapi.h"
@@ -50,6 +51,8 @@ struct ProgramUnderTest {
     bool shutsDownAfterYes;
     // The body the layout gives for these texts, from the program's layout table.
     std::string (*layout)(const std::vector<std::string>& parts);
+    // Body texts and the body they must give, written out.
+    std::vector<std::pair<std::vector<std::string>, std::string>> bodies;
 };
 extern const ProgramUnderTest kProgram;
 
