@@ -48,7 +48,7 @@ void ReportAll(const std::vector<std::string>& messages) {
 
 } // namespace
 
-CATALOG_EXPORT int CatalogStartup(uint32_t* pVersion) {
+CATALOG_EXPORT int CatalogStartup(catalog_dword* pVersion) {
     FindDirectory();
     if (pVersion != nullptr) {
         *pVersion = 1;
@@ -76,7 +76,7 @@ CATALOG_EXPORT int CatalogSelectModule(const char* pszModule) {
     return s.file.empty() ? 0 : 1;
 }
 
-CATALOG_EXPORT int CatalogGetText(uint32_t nNumber, char* pszBuffer) {
+CATALOG_EXPORT int CatalogGetText(catalog_dword nNumber, char* pszBuffer) {
     const State& s = TheState();
     auto it = s.texts.find(nNumber);
     if (it == s.texts.end()) {

@@ -28,12 +28,19 @@
 extern "C" {
 #endif
 
+/* The 32-bit unsigned type the callers know as DWORD (unsigned long on Windows). */
+#ifdef _WIN32
+typedef unsigned long catalog_dword;
+#else
+typedef uint32_t catalog_dword;
+#endif
+
 /* The largest buffer CatalogGetText ever writes: a text of at most 1,027 bytes and its NUL. */
 #define CATALOG_TEXT_MAX 1028
 
 /* Opens the catalog: finds the catalog directory (again on every call) and writes the catalog's
  * interface version (1) through pVersion when it is not null. Returns 1. */
-int CatalogStartup(uint32_t* pVersion);
+int CatalogStartup(catalog_dword* pVersion);
 
 /* Makes pszModule the module that CatalogGetText reads and loads its file. Returns 1 when the
  * module file was read, 0 when it was not found or could not be read (a message on stderr says
@@ -49,7 +56,7 @@ int CatalogSelectModule(const char* pszModule);
  * visible placeholder, "[missing text MODULE NUMBER]", writes a message on stderr and
  * returns 0: the user sees that a text is missing and which one, rather than an empty or a
  * stale text that reads as part of the question. */
-int CatalogGetText(uint32_t nNumber, char* pszBuffer);
+int CatalogGetText(catalog_dword nNumber, char* pszBuffer);
 
 #ifdef __cplusplus
 }

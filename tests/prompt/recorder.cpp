@@ -30,7 +30,7 @@ int RunProgram() {
 
 extern "C" {
 
-int CatalogStartup(uint32_t* pVersion) {
+int CatalogStartup(catalog_dword* pVersion) {
     rec::calls.push_back(pVersion != nullptr ? "CatalogStartup" : "CatalogStartup null");
     return 1;
 }
@@ -40,7 +40,7 @@ int CatalogSelectModule(const char* pszModule) {
     return 1;
 }
 
-int CatalogGetText(uint32_t nNumber, char* pszBuffer) {
+int CatalogGetText(catalog_dword nNumber, char* pszBuffer) {
     rec::calls.push_back("CatalogGetText " + std::to_string(nNumber));
     auto it = rec::texts.find(nNumber);
     if (it == rec::texts.end()) {
