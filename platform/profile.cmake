@@ -1,1 +1,18 @@
-# profile family: filled in by its owner.
+# profile family: the INI profile operations (GetPrivateProfileStringA and friends) and the
+# last-error value they report. On POSIX ours, on top of the INI engine (inifile/); on Windows
+# the system's own.
+if(SK_SIDE STREQUAL posix)
+  add_library(sk_lasterror STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/posix/lasterror.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/posix/lasterror_text.cpp)
+  target_link_libraries(sk_lasterror PUBLIC sk_winapi)
+
+  add_library(sk_profile STATIC ${CMAKE_CURRENT_LIST_DIR}/posix/profile.cpp)
+  target_link_libraries(sk_profile PUBLIC sk_winapi sk_lasterror PRIVATE sk_inifile)
+else()
+  # GetLastError and the profile operations are the system's; LastErrorText is still to come.
+  add_library(sk_lasterror INTERFACE)
+  target_link_libraries(sk_lasterror INTERFACE sk_winapi)
+  add_library(sk_profile INTERFACE)
+  target_link_libraries(sk_profile INTERFACE sk_winapi sk_lasterror kernel32)
+endif()

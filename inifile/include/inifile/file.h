@@ -1,0 +1,99 @@
+// One INI file on disk: its parsed Document, this process's edits waiting to be saved, and the
+// save that puts them on disk in one atomic replace.
+//
+// Edits go to the document at once and are also recorded, so that a save which finds the file
+// changed on disk (another process saved it meanwhile) re-reads it and applies the recorded edits
+// again on top: processes editing different keys of one file lose nothing.
+//
+// Failures are returned as errno values (0 for success), for the caller to translate.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "inifile/document.h"
+
+struct stat;
+
+namespace ini {
+
+class File {
+  public:
+    // path names the file; a symbolic link is followed when saving, so the file it points to is
+    // the one replaced. Nothing is read until refresh().
+    explicit File(std::string path);
+
+    const std::string& path() const { return path_; }
+
+    // Brings the document up to date with the disk, re-reading the file when it changed since it
+    // was last read (or was never read) and applying the pending edits again on top.
+    // Returns 0 when the file was read or is unchanged; ENOENT (or ENOTDIR) when it does not
+    // exist; EISDIR when it is a directory, EACCES when it is some other non-regular file, or
+    // the errno value of the failed open or read. After a failure the document holds the pending
+    // edits alone, on an empty file.
+    int refresh();
+
+    // The document as of the last refresh() and the edits since.
+    const Document& document() const { return document_; }
+
+    // Edit the document as Document's functions of the same names do, and record the edit for
+    // save() unless it was refused. Return what the edit did.
+    Edit set(std::string_view section, std::string_view key, std::string_view value);
+    Edit remove(std::string_view section, std::string_view key);
+    Edit remove_section(std::string_view section);
+
+    // True when edits were made since the last successful save().
+    bool pending() const { return !log_.empty(); }
+
+    // Puts the pending edits on disk. With the file locked (an exclusive flock, taken again if the
+    // path was replaced while waiting), re-reads it if it changed since it was read and applies
+    // the pending edits again; then writes a temporary file in the same directory, syncs it,
+    // gives it the original's mode (and owner, when run as root), renames it over the file and
+    // syncs the directory. A file that does not exist is created (mode 0666 less the umask) only
+    // if no other process created it meanwhile; otherwise the save starts over on that file.
+    // Edits that change nothing write nothing: a delete on a missing file creates no file.
+    // Returns 0 when the file on disk holds every pending edit (or none was pending), else the
+    // errno value of the step that failed (ENOENT for a missing directory, EACCES, ENOSPC,
+    // EFBIG, EIO, ...); the file is then as it was and the edits stay pending.
+    // Writes past the process's file-size limit fail with EFBIG (SIGXFSZ is ignored meanwhile).
+    int save();
+
+  private:
+    struct Op {
+        enum class Kind : std::uint8_t { set, remove, remove_section } kind;
+        std::string section, key, value;
+    };
+    struct Stamp {
+        bool known = false; // false: read the file at the next refresh
+        int error = 0;      // the stat() failure last seen, 0 when the file existed
+        std::uint64_t dev = 0, ino = 0, size = 0;
+        std::int64_t mtime_s = 0, mtime_ns = 0, ctime_s = 0, ctime_ns = 0;
+
+        static Stamp of(const struct stat& st);
+        static Stamp failed(int error);
+        // True when st describes the file this stamp was taken of, unchanged.
+        bool matches(const struct stat& st) const;
+    };
+
+    Edit apply(const Op& op);
+    // Makes the document bytes with the pending edits applied; EFBIG for 4 GiB or more.
+    int rebuild(std::string bytes);
+    void replay();
+    int save_once(const std::string& target, bool& retry);
+
+    std::string path_;
+    Document document_;
+    std::vector<Op> log_;
+    Stamp stamp_;
+    bool unsaved_ = false; // the document differs from the file last read or written
+};
+
+// Saves document's serialization to path in one atomic replace, as File::save() does but without
+// its lock and re-read: temporary file, sync, mode (and owner) kept, rename, directory sync.
+// A symbolic link at path is followed. Returns 0 or the errno value of the failed step; on
+// failure path is untouched and no temporary file is left.
+int write_atomically(const std::string& path, const Document& document);
+
+} // namespace ini

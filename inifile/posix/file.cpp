@@ -1,0 +1,449 @@
+#include "inifile/file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace ini {
+
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+  private:
+    int fd_;
+};
+
+// Ignores SIGXFSZ while alive: a write past the file-size limit then fails with EFBIG, which
+// the save reports, instead of ending the process half-way.
+class NoFileSizeSignal {
+  public:
+    NoFileSizeSignal() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, &old_);
+    }
+    NoFileSizeSignal(const NoFileSizeSignal&) = delete;
+    NoFileSizeSignal& operator=(const NoFileSizeSignal&) = delete;
+    ~NoFileSizeSignal() { ::sigaction(SIGXFSZ, &old_, nullptr); }
+
+  private:
+    struct sigaction old_ {};
+};
+
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Follows symbolic links at path (not in its directories, which the kernel follows anyway),
+// so that a save replaces the file a link points to rather than the link.
+std::string follow_links(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            break;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0) {
+            break;
+        }
+        target.resize(static_cast<std::size_t>(n));
+        path = target.front() == '/' ? target : directory_of(path) + "/" + target;
+    }
+    return path;
+}
+
+int write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// Serializes document into fd through a buffer, passing large pieces straight through.
+int write_document(int fd, const Document& document) {
+    constexpr std::size_t kBuffer = 1 << 16;
+    std::string buffer;
+    buffer.reserve(kBuffer);
+    int error = 0;
+    const auto flush = [&] {
+        if (error == 0 && !buffer.empty()) {
+            error = write_all(fd, buffer.data(), buffer.size());
+        }
+        buffer.clear();
+        return error == 0;
+    };
+    document.serialize([&](std::string_view piece) {
+        if (buffer.size() + piece.size() > kBuffer && !flush()) {
+            return false;
+        }
+        if (piece.size() >= kBuffer) {
+            error = write_all(fd, piece.data(), piece.size());
+            return error == 0;
+        }
+        buffer.append(piece);
+        return true;
+    });
+    flush();
+    return error;
+}
+
+int read_all(int fd, std::size_t expected, std::string& out) {
+    out.resize(expected + 1); // one more, to notice a file that grew since fstat()
+    std::size_t got = 0;
+    for (;;) {
+        if (got == out.size()) {
+            out.resize(out.size() * 2);
+        }
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    return 0;
+}
+
+mode_t creation_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+int sync_directory(const std::string& directory) {
+    Fd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        return errno;
+    }
+    // Some file systems cannot sync a directory; the rename stands all the same.
+    if (::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) {
+        return errno;
+    }
+    return 0;
+}
+
+// Writes document to a new temporary file next to target and puts it in target's place:
+// over the file described by original, or, when original is null, only where no file stands
+// (EEXIST when one does). On success, written describes the file now at target.
+int replace(const std::string& target, const Document& document, const struct stat* original,
+            struct stat& written) {
+    const std::string directory = directory_of(target);
+    const std::size_t slash = target.rfind('/');
+    std::string temp = target;
+    temp.insert(slash == std::string::npos ? 0 : slash + 1, ".");
+    temp += ".XXXXXX";
+    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0) {
+        return errno;
+    }
+    int error = 0;
+    if (original != nullptr) {
+        if (::fchmod(fd.get(), original->st_mode & 07777) != 0 ||
+            (::geteuid() == 0 && ::fchown(fd.get(), original->st_uid, original->st_gid) != 0)) {
+            error = errno;
+        }
+    } else if (::fchmod(fd.get(), creation_mode()) != 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        error = write_document(fd.get(), document);
+    }
+    if (error == 0 && ::fsync(fd.get()) != 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        if (original != nullptr) {
+            if (::rename(temp.c_str(), target.c_str()) != 0) {
+                error = errno;
+            }
+        } else if (::link(temp.c_str(), target.c_str()) != 0) {
+            error = errno;
+        }
+    }
+    if (error != 0 || original == nullptr) {
+        ::unlink(temp.c_str()); // after link(): the name the file keeps is target
+    }
+    if (error != 0) {
+        return error;
+    }
+    ::fstat(fd.get(), &written);
+    return sync_directory(directory);
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int unreadable_kind(const struct stat& st) {
+    return S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+}
+
+} // namespace
+
+File::File(std::string path) : path_(std::move(path)) {}
+
+Edit File::apply(const Op& op) {
+    switch (op.kind) {
+    case Op::Kind::set:
+        return document_.set(op.section, op.key, op.value);
+    case Op::Kind::remove:
+        return document_.remove(op.section, op.key);
+    case Op::Kind::remove_section:
+        return document_.remove_section(op.section);
+    }
+    return Edit::refused;
+}
+
+int File::rebuild(std::string bytes) {
+    if (bytes.size() >= 0xFFFFFFFFU) {
+        return EFBIG; // more than the engine indexes
+    }
+    document_ = Document(std::move(bytes));
+    unsaved_ = false;
+    replay();
+    return 0;
+}
+
+void File::replay() {
+    for (const Op& op : log_) {
+        if (apply(op) == Edit::changed) {
+            unsaved_ = true;
+        }
+    }
+}
+
+Edit File::set(std::string_view section, std::string_view key, std::string_view value) {
+    Op op{Op::Kind::set, std::string(section), std::string(key), std::string(value)};
+    const Edit edit = apply(op);
+    if (edit != Edit::refused) {
+        log_.push_back(std::move(op));
+        unsaved_ = unsaved_ || edit == Edit::changed;
+    }
+    return edit;
+}
+
+Edit File::remove(std::string_view section, std::string_view key) {
+    Op op{Op::Kind::remove, std::string(section), std::string(key), {}};
+    const Edit edit = apply(op);
+    if (edit != Edit::refused) {
+        log_.push_back(std::move(op));
+        unsaved_ = unsaved_ || edit == Edit::changed;
+    }
+    return edit;
+}
+
+Edit File::remove_section(std::string_view section) {
+    Op op{Op::Kind::remove_section, std::string(section), {}, {}};
+    const Edit edit = apply(op);
+    if (edit != Edit::refused) {
+        log_.push_back(std::move(op));
+        unsaved_ = unsaved_ || edit == Edit::changed;
+    }
+    return edit;
+}
+
+File::Stamp File::Stamp::of(const struct stat& st) {
+    return Stamp{true,
+                 0,
+                 st.st_dev,
+                 st.st_ino,
+                 static_cast<std::uint64_t>(st.st_size),
+                 st.st_mtim.tv_sec,
+                 st.st_mtim.tv_nsec,
+                 st.st_ctim.tv_sec,
+                 st.st_ctim.tv_nsec};
+}
+
+File::Stamp File::Stamp::failed(int error) {
+    Stamp stamp;
+    stamp.known = true;
+    stamp.error = error;
+    return stamp;
+}
+
+bool File::Stamp::matches(const struct stat& st) const {
+    return known && error == 0 && st.st_dev == dev && st.st_ino == ino &&
+           static_cast<std::uint64_t>(st.st_size) == size && st.st_mtim.tv_sec == mtime_s &&
+           st.st_mtim.tv_nsec == mtime_ns && st.st_ctim.tv_sec == ctime_s &&
+           st.st_ctim.tv_nsec == ctime_ns;
+}
+
+int File::refresh() {
+    // Without the file, the document is an empty one with the pending edits.
+    const auto fail = [this](int error) {
+        if (!(stamp_.known && stamp_.error == error)) {
+            rebuild(std::string());
+            stamp_ = Stamp::failed(error);
+        }
+        return error;
+    };
+
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) {
+        return fail(errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return fail(unreadable_kind(st));
+    }
+    if (stamp_.matches(st)) {
+        return 0;
+    }
+    Fd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+        return fail(errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return fail(unreadable_kind(st));
+    }
+    std::string bytes;
+    int error = read_all(fd.get(), static_cast<std::size_t>(st.st_size), bytes);
+    if (error == 0) {
+        error = rebuild(std::move(bytes));
+    }
+    if (error != 0) {
+        return fail(error);
+    }
+    stamp_ = Stamp::of(st);
+    return 0;
+}
+
+int File::save() {
+    if (log_.empty()) {
+        return 0;
+    }
+    const NoFileSizeSignal no_signal;
+    const std::string target = follow_links(path_);
+    // Another process may replace or create the file between our open and our lock; each such
+    // race costs one more round, so a bound only guards against a pathological loop.
+    for (int round = 0; round < 1000; ++round) {
+        bool retry = false;
+        const int error = save_once(target, retry);
+        if (!retry) {
+            return error;
+        }
+    }
+    return EBUSY;
+}
+
+int File::save_once(const std::string& target, bool& retry) {
+    struct stat written {};
+    Fd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) {
+        if (errno != ENOENT) {
+            return errno;
+        }
+        // No file: our edits alone make it, unless they change nothing.
+        if (!(stamp_.known && stamp_.error == ENOENT)) {
+            rebuild(std::string());
+            stamp_ = Stamp::failed(ENOENT);
+        }
+        if (unsaved_) {
+            const int error = replace(target, document_, nullptr, written);
+            if (error == EEXIST) {
+                stamp_.known = false; // someone else created it: merge into theirs
+                retry = true;
+                return error;
+            }
+            if (error != 0) {
+                return error;
+            }
+        }
+    } else {
+        while (::flock(fd.get(), LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                return errno;
+            }
+        }
+        struct stat locked {};
+        struct stat named {};
+        if (::fstat(fd.get(), &locked) != 0) {
+            return errno;
+        }
+        if (::stat(target.c_str(), &named) != 0 || !same_file(locked, named)) {
+            retry = true; // replaced while we waited for the lock
+            return 0;
+        }
+        if (!S_ISREG(locked.st_mode)) {
+            return unreadable_kind(locked);
+        }
+        if (!stamp_.matches(locked)) {
+            std::string bytes;
+            int error = read_all(fd.get(), static_cast<std::size_t>(locked.st_size), bytes);
+            if (error == 0) {
+                error = rebuild(std::move(bytes));
+            }
+            if (error != 0) {
+                return error;
+            }
+            stamp_.known = false;
+        }
+        if (unsaved_) {
+            if (const int error = replace(target, document_, &locked, written)) {
+                return error;
+            }
+        } else {
+            written = locked;
+        }
+    }
+    log_.clear();
+    unsaved_ = false;
+    if (written.st_ino != 0) {
+        // The document now reads as the file on disk does: no need to read it again.
+        stamp_ = Stamp::of(written);
+    }
+    return 0;
+}
+
+int write_atomically(const std::string& path, const Document& document) {
+    const NoFileSizeSignal no_signal;
+    const std::string target = follow_links(path);
+    struct stat original {};
+    struct stat written {};
+    const bool exists = ::stat(target.c_str(), &original) == 0;
+    return replace(target, document, exists ? &original : nullptr, written);
+}
+
+} // namespace ini

@@ -1,0 +1,36 @@
+#include "lasterror_text.h"
+
+std::string LastErrorText(DWORD code) {
+    switch (code) {
+    case ERROR_SUCCESS:
+        return "success";
+    case ERROR_FILE_NOT_FOUND:
+        return "file not found";
+    case ERROR_PATH_NOT_FOUND:
+        return "path not found";
+    case ERROR_ACCESS_DENIED:
+        return "access denied";
+    case ERROR_INVALID_HANDLE:
+        return "invalid handle";
+    case ERROR_NOT_ENOUGH_MEMORY:
+        return "not enough memory";
+    case ERROR_WRITE_FAULT:
+        return "write fault";
+    case ERROR_READ_FAULT:
+        return "read fault";
+    case ERROR_SHARING_VIOLATION:
+        return "file in use by another process";
+    case ERROR_HANDLE_DISK_FULL:
+        return "disk full or file too large";
+    case ERROR_NOT_SUPPORTED:
+        return "not supported";
+    case ERROR_INVALID_PARAMETER:
+        return "invalid parameter";
+    case ERROR_MORE_DATA:
+        return "more data than fits";
+    case ERROR_SERVICE_NOT_ACTIVE:
+        return "service not active";
+    default:
+        return "error " + std::to_string(code);
+    }
+}

@@ -1,0 +1,464 @@
+// The profile (INI) operations on POSIX, on top of the INI engine.
+//
+// File names: "X:\dir\file" (also with `/`, or "X:file") names $SETUPKIT_DRIVES/x/dir/file
+// (default /var/lib/setupkit/drives), each component that exists matched ignoring ASCII case;
+// any other name is a POSIX path, a relative one taken from the current directory. A null or
+// empty name fails with ERROR_INVALID_PARAMETER: nothing falls back to a default file.
+//
+// Each file touched stays parsed in memory, keyed by its resolved path (so "a.ini", "./a.ini"
+// and a symbolic link to it are one file), and is read again when it changes on disk. Writes
+// edit that copy; they reach the disk when the file is flushed, with
+// WritePrivateProfileStringA(NULL, NULL, NULL, file), or at process exit, where a failure is
+// reported on stderr. See ini::File::save() for how a flush goes.
+//
+// Last errors: a read sets ERROR_SUCCESS when the file was read (or holds edits not yet
+// flushed); ERROR_FILE_NOT_FOUND when it does not exist, ERROR_PATH_NOT_FOUND when its directory
+// does not; ERROR_ACCESS_DENIED for an unreadable file or a directory. Results are then the empty
+// list or the default. A write returns FALSE with ERROR_INVALID_PARAMETER for a name or value it
+// refuses (a write can never change the file's structure), with ERROR_PATH_NOT_FOUND for a
+// missing directory, ERROR_ACCESS_DENIED for a file it could not read or replace. A delete of
+// something absent succeeds and writes nothing. A flush returns TRUE only when the file on disk
+// holds every pending edit (or none was pending); on FALSE the file is as it was and the last
+// error tells why (ERROR_HANDLE_DISK_FULL for a full disk or a file past the size limit).
+#include <dirent.h>
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "inifile/file.h"
+#include "lasterror_text.h"
+#include "winapi.h"
+
+namespace {
+
+constexpr const char* kDefaultDrives = "/var/lib/setupkit/drives";
+
+// ---- File names ----
+
+bool is_drive_name(std::string_view name) {
+    const char c = name.size() >= 2 ? name[0] : '\0';
+    return ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && name[1] == ':';
+}
+
+// The entry of directory whose name is component ignoring ASCII case: component itself when it
+// exists, else the first matching entry in byte order, else component unchanged (a name to
+// create).
+std::string match_component(const std::string& directory, const std::string& component) {
+    struct stat st {};
+    if (component == ".." || ::lstat((directory + "/" + component).c_str(), &st) == 0) {
+        return component;
+    }
+    std::string best;
+    if (DIR* dir = ::opendir(directory.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (ini::same_name(name, component) && (best.empty() || name < best)) {
+                best = name;
+            }
+        }
+        ::closedir(dir);
+    }
+    return best.empty() ? component : best;
+}
+
+std::string drive_path(std::string_view name) {
+    const char* env = std::getenv("SETUPKIT_DRIVES");
+    std::string path = (env != nullptr && *env != '\0') ? env : kDefaultDrives;
+    const char letter = static_cast<char>(name[0] | 0x20);
+    path += "/" + match_component(path, std::string(1, letter));
+    std::string_view rest = name.substr(2);
+    while (!rest.empty()) {
+        const std::size_t cut = rest.find_first_of("\\/");
+        const std::string_view component = rest.substr(0, cut);
+        rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+        if (!component.empty() && component != ".") {
+            path += "/" + match_component(path, std::string(component));
+        }
+    }
+    return path;
+}
+
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::optional<std::string> real_path(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+        return std::nullopt;
+    }
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
+// The resolved absolute path of the file name stands for: symbolic links followed, also a final
+// one that points to a file not yet made. Returns 0, or ENOENT when its directory is missing,
+// or another errno value.
+int resolve(const std::string& name, std::string& out) {
+    std::string path = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (auto real = real_path(path)) {
+            out = std::move(*real);
+            return 0;
+        }
+        if (errno != ENOENT) {
+            return errno;
+        }
+        const std::string base = path.substr(path.rfind('/') + 1);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            std::string target(PATH_MAX, '\0');
+            const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+            if (n > 0) {
+                target.resize(static_cast<std::size_t>(n));
+                path = target.front() == '/' ? target : directory_of(path) + "/" + target;
+                continue;
+            }
+        }
+        if (base.empty() || base == "." || base == "..") {
+            return ENOENT;
+        }
+        auto directory = real_path(directory_of(path));
+        if (!directory) {
+            return errno;
+        }
+        out = *directory == "/" ? "/" + base : *directory + "/" + base;
+        return 0;
+    }
+    return ELOOP;
+}
+
+DWORD error_from_errno(int error, DWORD otherwise) {
+    switch (error) {
+    case 0:
+        return ERROR_SUCCESS;
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+        return ERROR_ACCESS_DENIED;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+        return ERROR_HANDLE_DISK_FULL;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case EBUSY:
+    case EWOULDBLOCK:
+        return ERROR_SHARING_VIOLATION;
+    default:
+        return otherwise;
+    }
+}
+
+// ---- The files in memory ----
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, std::unique_ptr<ini::File>> files; // by resolved path
+};
+
+void flush_at_exit();
+
+Registry& registry() {
+    // Never destroyed: flush_at_exit() runs after static destructors may have begun.
+    static Registry* const instance = [] {
+        std::atexit(flush_at_exit);
+        return new Registry;
+    }();
+    return *instance;
+}
+
+void flush_at_exit() {
+    Registry& r = registry();
+    const std::lock_guard lock(r.mutex);
+    for (auto& [path, file] : r.files) {
+        if (file->pending()) {
+            if (const int error = file->save()) {
+                const std::string reason =
+                    LastErrorText(error_from_errno(error, ERROR_WRITE_FAULT));
+                std::fprintf(stderr, "%s: cannot save %s: %s\n", program_invocation_short_name,
+                             path.c_str(), reason.c_str());
+            }
+        }
+    }
+}
+
+// A file name resolved, with the file in memory when it could be resolved.
+struct Opened {
+    ini::File* file = nullptr;
+    std::string path; // resolved
+    int error = 0;    // of the resolution, or of the read (refresh)
+    DWORD last_error = ERROR_SUCCESS;
+};
+
+// Resolves name and finds its file in memory, adding it when create is set.
+Opened find(Registry& r, LPCSTR name, bool create) {
+    Opened opened;
+    if (name == nullptr || *name == '\0') {
+        opened.error = EINVAL;
+        opened.last_error = ERROR_INVALID_PARAMETER;
+        return opened;
+    }
+    const std::string posix = is_drive_name(name) ? drive_path(name) : std::string(name);
+    opened.error = resolve(posix, opened.path);
+    if (opened.error != 0) {
+        // The file's directory is missing (or unusable).
+        opened.last_error = opened.error == ENOENT
+                                ? ERROR_PATH_NOT_FOUND
+                                : error_from_errno(opened.error, ERROR_PATH_NOT_FOUND);
+        return opened;
+    }
+    auto found = r.files.find(opened.path);
+    if (found == r.files.end()) {
+        if (!create) {
+            return opened;
+        }
+        found = r.files.emplace(opened.path, std::make_unique<ini::File>(opened.path)).first;
+    }
+    opened.file = found->second.get();
+    return opened;
+}
+
+// Resolves name and brings its file up to date, for a read or an edit.
+Opened open(Registry& r, LPCSTR name) {
+    Opened opened = find(r, name, true);
+    if (opened.file == nullptr) {
+        return opened;
+    }
+    opened.error = opened.file->refresh();
+    if (opened.error == ENOENT && opened.file->pending()) {
+        opened.last_error = ERROR_SUCCESS; // made by this process, not flushed yet
+    } else {
+        opened.last_error = error_from_errno(opened.error, ERROR_READ_FAULT);
+    }
+    return opened;
+}
+
+bool missing(const Opened& opened) {
+    return opened.error == ENOENT || opened.error == ENOTDIR;
+}
+
+// Whether an edit of the file may be saved: its directory (and the file, when it exists)
+// writable. Returns 0 or the errno value.
+int check_writable(const Opened& opened) {
+    if (!missing(opened) && ::access(opened.path.c_str(), W_OK) != 0) {
+        return errno;
+    }
+    if (::access(directory_of(opened.path).c_str(), W_OK | X_OK) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+// ---- Filling the caller's area ----
+
+// Names, a NUL after each and an empty name at the end. When they do not fit, the names that
+// fit (the last possibly cut) and two NULs fill the area, and the result is size - 2.
+class ListFill {
+  public:
+    ListFill(LPSTR out, DWORD size) : out_(out), size_(size) {}
+
+    // Returns false once the list is known not to fit.
+    bool add(std::string_view name) {
+        for (std::size_t i = 0; i <= name.size(); ++i) {
+            if (used_ + 1 >= size_) {
+                over_ = true;
+                return false;
+            }
+            out_[used_++] = i < name.size() ? name[i] : '\0';
+        }
+        return true;
+    }
+
+    DWORD finish() {
+        if (size_ == 0) {
+            return 0;
+        }
+        if (size_ == 1) {
+            out_[0] = '\0';
+            return 0;
+        }
+        if (over_ || used_ + 1 >= size_) {
+            out_[size_ - 2] = '\0';
+            out_[size_ - 1] = '\0';
+            return size_ - 2;
+        }
+        out_[used_] = '\0';
+        return used_;
+    }
+
+  private:
+    LPSTR out_;
+    DWORD size_;
+    DWORD used_ = 0;
+    bool over_ = false;
+};
+
+DWORD fill_value(std::string_view text, LPSTR out, DWORD size) {
+    if (size == 0) {
+        return 0;
+    }
+    const auto length = static_cast<DWORD>(std::min<std::size_t>(text.size(), size - 1));
+    std::memcpy(out, text.data(), length);
+    out[length] = '\0';
+    return length;
+}
+
+BOOL fail(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+
+// Whether a write may go ahead: names and value a line can carry without changing the
+// file's structure.
+bool acceptable(LPCSTR section, LPCSTR key, LPCSTR value) {
+    if (key == nullptr) {
+        return ini::is_valid_section_name(section);
+    }
+    if (value == nullptr) {
+        return true; // removing a key cannot change the structure
+    }
+    return ini::is_valid_section_name(section) && ini::is_valid_key_name(key) &&
+           ini::is_valid_value(value);
+}
+
+BOOL flush(Registry& r, LPCSTR name) {
+    const Opened opened = find(r, name, false);
+    if (opened.last_error == ERROR_INVALID_PARAMETER) {
+        return fail(ERROR_INVALID_PARAMETER);
+    }
+    if (opened.file != nullptr) {
+        if (const int error = opened.file->save()) {
+            return fail(error == ENOENT ? ERROR_PATH_NOT_FOUND
+                                        : error_from_errno(error, ERROR_WRITE_FAULT));
+        }
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+} // namespace
+
+extern "C" DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName,
+                                                 LPCSTR lpDefault, LPSTR lpReturnedString,
+                                                 DWORD nSize, LPCSTR lpFileName) {
+    if (lpReturnedString == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    Registry& r = registry();
+    const std::lock_guard lock(r.mutex);
+    const Opened opened = open(r, lpFileName);
+    DWORD result = 0;
+    if (lpAppName == nullptr || lpKeyName == nullptr) {
+        ListFill list(lpReturnedString, nSize);
+        const auto add = [&list](std::string_view name) { return list.add(name); };
+        if (opened.file != nullptr) {
+            if (lpAppName == nullptr) {
+                opened.file->document().each_section(add);
+            } else {
+                opened.file->document().each_key(lpAppName, add);
+            }
+        }
+        result = list.finish();
+    } else {
+        std::optional<std::string_view> value;
+        if (opened.file != nullptr) {
+            value = opened.file->document().get(lpAppName, lpKeyName);
+        }
+        result = fill_value(value ? *value : (lpDefault != nullptr ? lpDefault : ""),
+                            lpReturnedString, nSize);
+    }
+    SetLastError(opened.last_error);
+    return result;
+}
+
+extern "C" UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault,
+                                             LPCSTR lpFileName) {
+    Registry& r = registry();
+    const std::lock_guard lock(r.mutex);
+    const Opened opened = open(r, lpFileName);
+    std::optional<std::uint32_t> number;
+    if (opened.file != nullptr && lpAppName != nullptr && lpKeyName != nullptr) {
+        if (const auto value = opened.file->document().get(lpAppName, lpKeyName)) {
+            number = ini::parse_number(*value);
+        }
+    }
+    SetLastError(opened.last_error);
+    return number ? *number : static_cast<UINT>(nDefault);
+}
+
+extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName,
+                                                  LPCSTR lpString, LPCSTR lpFileName) {
+    Registry& r = registry();
+    const std::lock_guard lock(r.mutex);
+    if (lpAppName == nullptr && lpKeyName == nullptr && lpString == nullptr) {
+        return flush(r, lpFileName);
+    }
+    if (lpAppName == nullptr) {
+        return fail(ERROR_INVALID_PARAMETER);
+    }
+    // A key null removes the section, a value null removes the key; else the key is set.
+    const bool removing = lpKeyName == nullptr || lpString == nullptr;
+    if (!acceptable(lpAppName, lpKeyName, lpString)) {
+        return fail(ERROR_INVALID_PARAMETER);
+    }
+    const Opened opened = open(r, lpFileName);
+    if (opened.file == nullptr) {
+        if (removing && opened.error == ENOENT) {
+            SetLastError(ERROR_SUCCESS); // nothing there to remove
+            return TRUE;
+        }
+        return fail(opened.last_error);
+    }
+    if (opened.error != 0 && !missing(opened)) {
+        return fail(opened.last_error); // a file we cannot read we cannot edit either
+    }
+    ini::File& file = *opened.file;
+    const ini::Document& document = file.document();
+    bool changes = false;
+    if (lpKeyName == nullptr) {
+        changes = document.has_section(lpAppName);
+    } else if (lpString == nullptr) {
+        changes = document.get(lpAppName, lpKeyName).has_value();
+    } else {
+        const auto value = document.get(lpAppName, lpKeyName);
+        changes = !value || *value != lpString;
+    }
+    if (changes) {
+        if (const int error = check_writable(opened)) {
+            return fail(error_from_errno(error, ERROR_ACCESS_DENIED));
+        }
+    }
+    const ini::Edit edit = lpKeyName == nullptr  ? file.remove_section(lpAppName)
+                           : lpString == nullptr ? file.remove(lpAppName, lpKeyName)
+                                                 : file.set(lpAppName, lpKeyName, lpString);
+    if (edit == ini::Edit::refused) {
+        return fail(ERROR_INVALID_PARAMETER);
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
