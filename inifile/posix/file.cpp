@@ -172,9 +172,9 @@ int replace(const std::string& target, const Document& document, const struct st
             struct stat& written) {
     const std::string directory = directory_of(target);
     const std::size_t slash = target.rfind('/');
-    std::string temp = target;
-    temp.insert(slash == std::string::npos ? 0 : slash + 1, ".");
-    temp += ".XXXXXX";
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    std::string temp = target.substr(0, base);
+    temp.append(".").append(target, base).append(".XXXXXX");
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0) {
         return errno;

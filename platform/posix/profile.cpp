@@ -34,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "inifile/file.h"
 #include "lasterror_text.h"
@@ -175,9 +176,22 @@ DWORD error_from_errno(int error, DWORD otherwise) {
 
 // ---- The files in memory ----
 
+struct Entry {
+    std::unique_ptr<ini::File> file;
+    bool writable = false; // a write was let through: the next ones need not ask again
+};
+
+// What a name the caller used stood for last time, so that the next call with it can skip
+// resolving the name and reading the file when one stat() shows the file unchanged.
+struct Known {
+    std::string posix; // the name as a POSIX path
+    Entry* entry;
+};
+
 struct Registry {
     std::mutex mutex;
-    std::map<std::string, std::unique_ptr<ini::File>> files; // by resolved path
+    std::map<std::string, Entry> files; // by resolved path
+    std::unordered_map<std::string, Known> names;
 };
 
 void flush_at_exit();
@@ -194,9 +208,9 @@ Registry& registry() {
 void flush_at_exit() {
     Registry& r = registry();
     const std::lock_guard lock(r.mutex);
-    for (auto& [path, file] : r.files) {
-        if (file->pending()) {
-            if (const int error = file->save()) {
+    for (auto& [path, entry] : r.files) {
+        if (entry.file->pending()) {
+            if (const int error = entry.file->save()) {
                 const std::string reason =
                     LastErrorText(error_from_errno(error, ERROR_WRITE_FAULT));
                 std::fprintf(stderr, "%s: cannot save %s: %s\n", program_invocation_short_name,
@@ -208,6 +222,7 @@ void flush_at_exit() {
 
 // A file name resolved, with the file in memory when it could be resolved.
 struct Opened {
+    Entry* entry = nullptr;
     ini::File* file = nullptr;
     std::string path; // resolved
     int error = 0;    // of the resolution, or of the read (refresh)
@@ -236,14 +251,28 @@ Opened find(Registry& r, LPCSTR name, bool create) {
         if (!create) {
             return opened;
         }
-        found = r.files.emplace(opened.path, std::make_unique<ini::File>(opened.path)).first;
+        found = r.files.emplace(opened.path, Entry{std::make_unique<ini::File>(opened.path)}).first;
     }
-    opened.file = found->second.get();
+    opened.entry = &found->second;
+    opened.file = opened.entry->file.get();
+    r.names[name] = Known{posix, opened.entry};
     return opened;
 }
 
 // Resolves name and brings its file up to date, for a read or an edit.
 Opened open(Registry& r, LPCSTR name) {
+    if (name != nullptr) {
+        const auto known = r.names.find(name);
+        struct stat st {};
+        if (known != r.names.end() && ::stat(known->second.posix.c_str(), &st) == 0 &&
+            known->second.entry->file->unchanged(st)) {
+            Opened opened;
+            opened.entry = known->second.entry;
+            opened.file = opened.entry->file.get();
+            opened.path = opened.file->path();
+            return opened;
+        }
+    }
     Opened opened = find(r, name, true);
     if (opened.file == nullptr) {
         return opened;
@@ -448,10 +477,11 @@ extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKey
         const auto value = document.get(lpAppName, lpKeyName);
         changes = !value || *value != lpString;
     }
-    if (changes) {
+    if (changes && !opened.entry->writable) {
         if (const int error = check_writable(opened)) {
             return fail(error_from_errno(error, ERROR_ACCESS_DENIED));
         }
+        opened.entry->writable = true;
     }
     const ini::Edit edit = lpKeyName == nullptr  ? file.remove_section(lpAppName)
                            : lpString == nullptr ? file.remove(lpAppName, lpKeyName)

@@ -35,6 +35,10 @@ class File {
     // edits alone, on an empty file.
     int refresh();
 
+    // True when st (from stat() of any name of the file) describes the file exactly as the
+    // document last read or wrote it: refresh() would read nothing.
+    bool unchanged(const struct stat& st) const { return stamp_.matches(st); }
+
     // The document as of the last refresh() and the edits since.
     const Document& document() const { return document_; }
 
