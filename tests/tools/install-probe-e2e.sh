@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# install-probe end to end: the decision table over the two status files, found through a
+# temporary drive root (c:\windows\tulex.ini -> $SETUPKIT_DRIVES/c/windows/tulex.ini).
+# Needs INSTALL_PROBE (path of the program).
+set -uo pipefail
+probe=${INSTALL_PROBE:?path of install-probe}
+source "$(dirname "$0")/lib.sh"
+
+# Writes one status file: "-" for no file, "dir" for a directory in its place, otherwise
+# "ABORT,SUCCESS" where an empty field leaves the key out.
+status_file() {
+    local path=$1 spec=$2
+    mkdir -p "$(dirname "$path")"
+    case $spec in
+    -) return ;;
+    dir) mkdir "$path" && return ;;
+    esac
+    local abort=${spec%%,*} success=${spec#*,}
+    {
+        echo '[INSTALL]'
+        [[ -n $abort ]] && echo "InstallAborted=$abort"
+        [[ -n $success ]] && echo "Success=$success"
+    } >"$path"
+}
+
+# name | first file | second file | expected exit code
+n=0
+while IFS='|' read -r name first second want; do
+    n=$((n + 1))
+    drives=$work/case$n
+    mkdir "$drives"
+    status_file "$drives/c/windows/tulex.ini" "$first"
+    status_file "$drives/c/tuw/tulex.ini" "$second"
+    before=$(cd "$drives" && find . -type f -exec md5sum {} + | sort)
+    SETUPKIT_DRIVES=$drives "$probe" ignored arguments 2>"$drives.stderr"
+    expect_exit "$name" "$want" $?
+    after=$(cd "$drives" && find . -type f -exec md5sum {} + | sort)
+    [[ "$before" == "$after" ]] || fail "$name: a status file changed"
+    [[ ! -s $drives.stderr ]] || fail "$name: wrote to stderr: $(cat "$drives.stderr")"
+done <<'EOF'
+neither file|-|-|0
+success in both|0,1|,1|2
+success only in the first, no second file|,1|-|0
+success only in the second|,0|,1|0
+abort in the first despite success|1,1|,1|1
+abort in the second despite success|0,1|1,1|1
+abort in the first alone|1,|-|1
+abort other than 1 is no abort|2,1|99,1|2
+success of 2 is no success|,2|,1|0
+stored 99 is like no key|99,99|,1|0
+empty values read as the default|,|,|0
+section present without keys|,|0,1|0
+first file is a directory|dir|1,1|1
+EOF
+
+# The section must be "INSTALL": the same keys elsewhere do not count.
+drives=$work/other-section
+mkdir -p "$drives/c/windows" "$drives/c/tuw"
+printf '[SETUP]\nSuccess=1\n' >"$drives/c/windows/tulex.ini"
+printf '[INSTALL]\nSuccess=1\n' >"$drives/c/tuw/tulex.ini"
+SETUPKIT_DRIVES=$drives "$probe"
+expect_exit "keys in another section" 0 $?
+
+finish

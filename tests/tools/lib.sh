@@ -1,0 +1,50 @@
+# Shared by the tools' end-to-end drivers: a private work directory, failure counting, and
+# running a program as an unprivileged user (root ignores permission bits).
+
+work=$(mktemp -d)
+chmod 755 "$work"
+cleanup() {
+    chattr -R -i "$work" 2>/dev/null
+    chmod -R u+rwX "$work" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# expect_exit NAME WANT GOT: records a failure when an exit code differs.
+expect_exit() {
+    [[ "$3" == "$2" ]] || fail "$1: exit code $3, expected $2"
+}
+
+# expect_same NAME FILE_A FILE_B: records a failure, with a diff, when two files differ.
+expect_same() {
+    if ! cmp -s "$2" "$3"; then
+        fail "$1: $2 differs from $3"
+        diff -u "$3" "$2" | head -20 >&2
+    fi
+}
+
+# as_nobody PROGRAM ARGS...: runs a copy of PROGRAM as user nobody. The copy lies in the work
+# directory, which nobody can reach wherever the build tree is.
+as_nobody() {
+    local program=$1
+    shift
+    mkdir -p "$work/.bin"
+    chmod 755 "$work/.bin"
+    cp "$program" "$work/.bin/"
+    chmod 755 "$work/.bin/$(basename "$program")"
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$work/.bin/$(basename "$program")" "$@"
+}
+
+finish() {
+    if ((failures > 0)); then
+        echo "$failures check(s) failed" >&2
+        exit 1
+    fi
+    echo "all checks passed"
+}

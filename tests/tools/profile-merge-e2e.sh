@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# profile-merge end to end: merges on small fixtures, checked by what the profile operations read
+# back (profile-dump), and the failures that must leave the destination as it was.
+# Needs PROFILE_MERGE and PROFILE_DUMP (paths of the two programs).
+set -uo pipefail
+merge=${PROFILE_MERGE:?path of profile-merge}
+dump=${PROFILE_DUMP:?path of profile-dump}
+source "$(dirname "$0")/lib.sh"
+
+# --- A merge sets, replaces and removes keys, adds sections, keeps what only the destination holds.
+mkdir "$work/merge"
+cat >"$work/merge/update.ini" <<'EOF'
+; shipped with the 2.1 update
+[Paths]
+DataDir=D:\Product\Data
+LogDir=
+[Options]
+Language=de
+Telemetry=
+NeverThere=
+[Empty]
+[Added]
+Padded=" spaced value "
+EOF
+cat >"$work/merge/product.ini" <<'EOF'
+[Options]
+Language=en
+Theme=dark
+Telemetry=on
+[Paths]
+LogDir=C:\logs
+Cache=C:\cache
+[Only]
+x=1
+EOF
+cat >"$work/merge/expected" <<'EOF'
+[Options]
+Language="de"
+Theme="dark"
+[Paths]
+Cache="C:\cache"
+DataDir="D:\Product\Data"
+[Only]
+x="1"
+[Added]
+Padded=" spaced value "
+EOF
+"$merge" "$work/merge/update.ini" "$work/merge/product.ini"
+expect_exit merge 0 $?
+"$dump" "$work/merge/product.ini" >"$work/merge/got"
+expect_same merge "$work/merge/got" "$work/merge/expected"
+
+# --- Lists and values far beyond 256 bytes arrive whole: a copy into a new file reads the same.
+mkdir "$work/long"
+{
+    for s in $(seq -w 1 40); do
+        printf '[Section-With-A-Long-Name-%s]\nKey%s=value %s\n' "$s" "$s" "$s"
+    done
+    echo '[ManyKeys]'
+    for k in $(seq -w 1 60); do printf 'A-Rather-Long-Key-Name-%s=%s\n' "$k" "$k"; done
+    echo '[LongValues]'
+    for n in 254 255 256 257 1000 5000; do
+        printf 'Len%s=%s\n' "$n" "$(head -c "$n" /dev/zero | tr '\0' 'v')"
+    done
+} >"$work/long/source.ini"
+"$merge" "$work/long/source.ini" "$work/long/copy.ini"
+expect_exit long 0 $?
+"$dump" "$work/long/source.ini" >"$work/long/expected"
+"$dump" "$work/long/copy.ini" >"$work/long/got"
+expect_same long "$work/long/got" "$work/long/expected"
+grep -q '^\[Section-With-A-Long-Name-40\]$' "$work/long/expected" ||
+    fail "long: the fixture's last section is not read back by profile-dump"
+
+# --- Source and destination the same file: values stay, keys with empty values go.
+mkdir "$work/same"
+printf '[A]\nkeep=1\ndrop=\n[B]\ngone=\nstay=yes\n' >"$work/same/self.ini"
+printf '[A]\nkeep="1"\n[B]\nstay="yes"\n' >"$work/same/expected"
+"$merge" "$work/same/self.ini" "$work/same/self.ini"
+expect_exit same 0 $?
+"$dump" "$work/same/self.ini" >"$work/same/got"
+expect_same same "$work/same/got" "$work/same/expected"
+
+# --- Sources that only remove or name empty sections leave a missing destination missing.
+mkdir "$work/nothing"
+n=0
+for text in '[Empty]\n' '[Gone]\nold=\n' '; only a comment\n'; do
+    n=$((n + 1))
+    printf "$text" >"$work/nothing/src$n.ini"
+    "$merge" "$work/nothing/src$n.ini" "$work/nothing/dst$n.ini"
+    expect_exit "nothing to write $n" 0 $?
+    [[ ! -e $work/nothing/dst$n.ini ]] || fail "nothing to write $n: destination created"
+done
+
+# --- How the command line names the files. Arguments are joined with single spaces and split
+# on spaces only. Each row: name | expected exit code | arguments (one per |-separated field,
+# S = the source, D = the destination) | whether D must exist afterwards.
+mkdir "$work/args"
+printf '[S]\nk=v\n' >"$work/args/src.ini"
+S=$work/args/src.ini
+D=$work/args/dst.ini
+while IFS='|' read -r name want created args; do
+    rm -f "$D" "$work/args/extra"
+    eval "set -- $args"
+    "$merge" "$@" 2>"$work/args/stderr"
+    expect_exit "args $name" "$want" $?
+    if [[ $created == yes ]]; then
+        [[ -f $D ]] || fail "args $name: destination not created"
+    else
+        [[ ! -e $D ]] || fail "args $name: destination created"
+    fi
+    if [[ $want == 2 ]]; then
+        grep -q 'usage: profile-merge SOURCE DESTINATION' "$work/args/stderr" ||
+            fail "args $name: no usage line on stderr"
+    fi
+    [[ ! -e $work/args/extra ]] || fail "args $name: a third name was used"
+done <<'EOF'
+two names|0|yes|"$S" "$D"
+spaces around names|0|yes|"  $S" "$D   "
+third name ignored|0|yes|"$S" "$D" "$work/args/extra"
+no names|2|no|
+one name|2|no|"$S"
+tab does not separate|2|no|"$S	$D"
+missing source|0|no|"$work/args/none.ini" "$D"
+EOF
+
+# --- Failures: a message naming the file, exit code 1, the destination exactly as it was and no
+# stray file beside it. Each case prepares $src and $dst in its own directory.
+original='[Keep]
+me=1
+'
+printf '[S]\nk=v\n' >"$work/source.ini"
+check_failure() { # NAME WHICH(source|destination) COMMAND...
+    local name=$1 which=$2 dir=$work/fail-$1
+    shift 2
+    local listing
+    listing=$(ls -A "$dir")
+    [[ -f $dst ]] && cp "$dst" "$dir.before"
+    "$@" "$src" "$dst" 2>"$dir.stderr"
+    expect_exit "$name" 1 $?
+    local file=$src
+    [[ $which == destination ]] && file=$dst
+    local verb=read
+    [[ $which == destination ]] && verb=write
+    grep -F " $file: " "$dir.stderr" | grep -q "cannot $verb" ||
+        fail "$name: stderr does not say it cannot $verb $file: $(cat "$dir.stderr")"
+    [[ -f $dst ]] && expect_same "$name" "$dst" "$dir.before"
+    [[ "$(ls -A "$dir")" == "$listing" ]] || fail "$name: files beside the destination changed: $(ls -A "$dir")"
+}
+prepare() { # NAME: a directory holding the original destination
+    mkdir -p "$work/fail-$1"
+    dst=$work/fail-$1/dst.ini
+    printf '%s' "$original" >"$dst"
+    src=$work/source.ini
+}
+
+prepare source-is-directory
+src=$work/fail-source-is-directory/src.d
+mkdir "$src"
+check_failure source-is-directory source "$merge"
+
+prepare source-unreadable
+src=$work/fail-source-unreadable/src.ini
+cp "$work/source.ini" "$src"
+chmod 000 "$src"
+chmod 777 "$work/fail-source-unreadable"
+check_failure source-unreadable source as_nobody "$merge"
+
+prepare destination-directory-missing
+dst=$work/fail-destination-directory-missing/no/such/dst.ini
+check_failure destination-directory-missing destination "$merge"
+
+prepare destination-is-directory
+dst=$work/fail-destination-is-directory/dst.d
+mkdir "$dst"
+check_failure destination-is-directory destination "$merge"
+
+prepare destination-directory-read-only
+chmod 555 "$work/fail-destination-directory-read-only"
+chmod 666 "$dst"
+check_failure destination-directory-read-only destination as_nobody "$merge"
+
+prepare destination-directory-immutable
+if chattr +i "$work/fail-destination-directory-immutable" 2>/dev/null; then
+    check_failure destination-directory-immutable destination "$merge"
+    chattr -i "$work/fail-destination-directory-immutable"
+else
+    echo "note: chattr +i not supported here; the read-only case above covers this"
+fi
+
+# An entry the destination cannot hold: a section name with "]" reads from "[a]b]" but cannot be
+# written back as a header.
+prepare entry-refused
+src=$work/fail-entry-refused.src
+printf '[a]b]\nk=v\n' >"$src"
+check_failure entry-refused destination "$merge"
+grep -qF 'key "k" of section "a]b"' "$work/fail-entry-refused.stderr" ||
+    fail "entry-refused: the message does not name the entry: $(cat "$work/fail-entry-refused.stderr")"
+
+# A write that fails part-way: the new file would pass the file-size limit (ulimit -f counts
+# 1024-byte blocks in bash), so writing it stops with EFBIG.
+prepare file-size-limit
+{
+    printf '%s' "$original"
+    echo '[Bulk]'
+    for i in $(seq 1 4000); do printf 'key%05d=%s\n' "$i" "some ordinary value $i"; done
+} >"$dst"
+limited() { (ulimit -f 64 && "$merge" "$@"); }
+check_failure file-size-limit destination limited
+
+finish

@@ -1,0 +1,131 @@
+// Whole reads through the profile operations: lists and values of any length arrive whole, and a
+// file that cannot be read is told apart from one that does not exist.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "wholeread.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WholeReadTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "wholeread-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+
+    fs::path dir_;
+};
+
+std::vector<std::string> Names(const NameList& list) {
+    std::vector<std::string> names;
+    for (const char* name : list) {
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+// Names whose list (each name and its NUL) takes exactly `bytes` bytes: 9-byte names "S0000000",
+// "S0000001", ... and a last one that takes up the rest.
+std::vector<std::string> NamesFilling(size_t bytes) {
+    std::vector<std::string> names;
+    while (bytes > 18) {
+        names.push_back("S" + std::string(7 - std::to_string(names.size()).size(), '0') +
+                        std::to_string(names.size()));
+        bytes -= 9;
+    }
+    names.push_back("Last" + std::string(bytes - 5, 'x'));
+    return names;
+}
+
+TEST_F(WholeReadTest, SectionAndKeyListsOfEveryLengthArriveWhole) {
+    // Around the first 256-byte area, where the operation reports a cut list, and well past it.
+    for (size_t bytes : {200, 253, 254, 255, 256, 257, 511, 512, 3000}) {
+        SCOPED_TRACE("list of " + std::to_string(bytes) + " bytes");
+        const std::vector<std::string> names = NamesFilling(bytes);
+        std::string sections;
+        std::string keys = "[Keys]\n";
+        for (const std::string& name : names) {
+            sections += "[" + name + "]\nk=v\n";
+            keys += name + "=v\n";
+        }
+        const std::string file = Write("lists" + std::to_string(bytes) + ".ini", sections + keys);
+
+        const auto sectionList = ReadWholeList(nullptr, file.c_str());
+        ASSERT_TRUE(sectionList.has_value());
+        std::vector<std::string> expectedSections = names;
+        expectedSections.emplace_back("Keys");
+        EXPECT_EQ(Names(*sectionList), expectedSections);
+
+        const auto keyList = ReadWholeList("Keys", file.c_str());
+        ASSERT_TRUE(keyList.has_value());
+        EXPECT_EQ(Names(*keyList), names);
+    }
+}
+
+TEST_F(WholeReadTest, ValuesOfEveryLengthArriveWhole) {
+    const std::vector<size_t> lengths = {0, 1, 254, 255, 256, 257, 511, 512, 5000, 70000};
+    std::string text = "[V]\n";
+    for (size_t length : lengths) {
+        text += "len" + std::to_string(length) + "=" + std::string(length, 'v') + "\n";
+    }
+    const std::string file = Write("values.ini", text);
+    for (size_t length : lengths) {
+        const std::string key = "len" + std::to_string(length);
+        const auto value = ReadWholeValue("V", key.c_str(), file.c_str());
+        ASSERT_TRUE(value.has_value()) << key;
+        EXPECT_EQ(*value, std::string(length, 'v')) << key;
+    }
+}
+
+TEST_F(WholeReadTest, AbsentNamesReadAsEmpty) {
+    const std::string file = Write("small.ini", "[Empty]\n[Full]\nk=v\n");
+    const auto noKeys = ReadWholeList("Empty", file.c_str());
+    ASSERT_TRUE(noKeys.has_value());
+    EXPECT_TRUE(noKeys->empty());
+    const auto noSection = ReadWholeList("Elsewhere", file.c_str());
+    ASSERT_TRUE(noSection.has_value());
+    EXPECT_TRUE(noSection->empty());
+    EXPECT_EQ(ReadWholeValue("Full", "missing", file.c_str()), std::optional<std::string>(""));
+
+    const auto noSections = ReadWholeList(nullptr, Write("blank.ini", "; nothing\n").c_str());
+    ASSERT_TRUE(noSections.has_value());
+    EXPECT_TRUE(noSections->empty());
+}
+
+TEST_F(WholeReadTest, MissingAndUnreadableFilesAreToldApart) {
+    const std::string missing = (dir_ / "missing.ini").string();
+    const std::string missingDir = (dir_ / "no" / "dir.ini").string();
+    const std::string directory = (dir_ / "sub.ini").string();
+    fs::create_directory(directory);
+
+    struct Case {
+        std::string file;
+        bool missing;
+    };
+    for (const Case& c : {Case{missing, true}, Case{missingDir, true}, Case{directory, false}}) {
+        SCOPED_TRACE(c.file);
+        EXPECT_FALSE(ReadWholeList(nullptr, c.file.c_str()).has_value());
+        EXPECT_EQ(IsMissingFile(GetLastError()), c.missing);
+        EXPECT_NE(GetLastError(), ERROR_SUCCESS);
+        EXPECT_FALSE(ReadWholeList("S", c.file.c_str()).has_value());
+        EXPECT_FALSE(ReadWholeValue("S", "k", c.file.c_str()).has_value());
+        EXPECT_EQ(IsMissingFile(GetLastError()), c.missing);
+    }
+}
+
+} // namespace

@@ -1,0 +1,13 @@
+#include "filenames.h"
+
+#include <cstring>
+
+FileNames SplitFileNames(char* text) {
+    FileNames names{};
+    if (text == nullptr) {
+        return names;
+    }
+    names.source = std::strtok(text, " ");
+    names.destination = std::strtok(nullptr, " ");
+    return names;
+}

@@ -1,0 +1,14 @@
+// What a profile tool tells its user when it cannot do its work: one line on stderr.
+#pragma once
+
+// Prints "<program>: usage: <program> <arguments>". Returns 2, the exit code for a bad command
+// line.
+int ReportUsage(const char* program, const char* arguments);
+
+// Prints "<program>: cannot <what> <file>: <reason>", the reason taken from GetLastError().
+// Returns 1, the exit code for a file the tool could not use.
+int ReportFileFailure(const char* program, const char* what, const char* file);
+
+// Prints "<program>: cannot write key "<key>" of section "<section>" to <file>: <reason>", the
+// reason taken from GetLastError(). Returns 1, as ReportFileFailure does.
+int ReportEntryFailure(const char* program, const char* section, const char* key, const char* file);

@@ -1,0 +1,67 @@
+#include "wholeread.h"
+
+#include <cstring>
+
+namespace {
+
+// The area the first read gets; most lists and values fit, so most reads happen once.
+constexpr DWORD kFirstArea = 256;
+// Growing stops here: a larger list or value is not a profile anyone means to merge.
+constexpr DWORD kLargestArea = DWORD{1} << 30;
+
+// Reads into an area that doubles until the read reports that it fitted. tooLong(result, size)
+// tells a cut read from a whole one. Returns the area and the operation's result, or nothing.
+template <typename TooLong>
+std::optional<std::pair<std::vector<char>, DWORD>> ReadGrowing(LPCSTR section, LPCSTR key,
+                                                               LPCSTR file, TooLong tooLong) {
+    for (DWORD size = kFirstArea;; size *= 2) {
+        std::vector<char> area(size);
+        const DWORD result = GetPrivateProfileStringA(section, key, "", area.data(), size, file);
+        if (GetLastError() != ERROR_SUCCESS) {
+            return std::nullopt;
+        }
+        if (!tooLong(result, size)) {
+            return std::pair{std::move(area), result};
+        }
+        if (size >= kLargestArea) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return std::nullopt;
+        }
+    }
+}
+
+} // namespace
+
+NameList::iterator& NameList::iterator::operator++() {
+    name_ += std::strlen(name_) + 1;
+    return *this;
+}
+
+std::optional<NameList> ReadWholeList(LPCSTR section, LPCSTR file) {
+    // A cut list reports size - 2, and so does one that fills the area exactly: both read again.
+    auto read = ReadGrowing(section, nullptr, file,
+                            [](DWORD result, DWORD size) { return result >= size - 2; });
+    if (!read) {
+        return std::nullopt;
+    }
+    auto& [area, length] = *read;
+    // Close the list ourselves: length + 2 <= size, and the layer's closing NULs are not relied on.
+    area.resize(length + 2);
+    area[length] = '\0';
+    area[length + 1] = '\0';
+    return NameList(std::move(area));
+}
+
+std::optional<std::string> ReadWholeValue(LPCSTR section, LPCSTR key, LPCSTR file) {
+    // A cut value reports size - 1; a value of exactly size - 1 characters reads again, harmlessly.
+    auto read = ReadGrowing(section, key, file,
+                            [](DWORD result, DWORD size) { return result >= size - 1; });
+    if (!read) {
+        return std::nullopt;
+    }
+    return std::string(read->first.data(), read->second);
+}
+
+bool IsMissingFile(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
