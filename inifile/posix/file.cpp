@@ -31,6 +31,12 @@ class Fd {
         fd_ = -1;
         return fd;
     }
+    void reset(int fd) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
 
   private:
     int fd_;
@@ -167,9 +173,9 @@ int sync_directory(const std::string& directory) {
 
 // Writes document to a new temporary file next to target and puts it in target's place:
 // over the file described by original, or, when original is null, only where no file stands
-// (EEXIST when one does). On success, written describes the file now at target.
+// (EEXIST when one does). On success, written holds the file now at target, open.
 int replace(const std::string& target, const Document& document, const struct stat* original,
-            struct stat& written) {
+            Fd& written) {
     const std::string directory = directory_of(target);
     const std::size_t slash = target.rfind('/');
     const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
@@ -209,7 +215,7 @@ int replace(const std::string& target, const Document& document, const struct st
     if (error != 0) {
         return error;
     }
-    ::fstat(fd.get(), &written);
+    written.reset(fd.release());
     return sync_directory(directory);
 }
 
@@ -224,6 +230,24 @@ int unreadable_kind(const struct stat& st) {
 } // namespace
 
 File::File(std::string path) : path_(std::move(path)) {}
+
+File::~File() {
+    forget();
+}
+
+void File::hold(int fd, const struct stat& st) {
+    forget();
+    held_ = fd;
+    stamp_ = Stamp::of(st);
+}
+
+void File::forget() {
+    if (held_ >= 0) {
+        ::close(held_);
+        held_ = -1;
+    }
+    stamp_ = Stamp{};
+}
 
 Edit File::apply(const Op& op) {
     switch (op.kind) {
@@ -255,34 +279,28 @@ void File::replay() {
     }
 }
 
-Edit File::set(std::string_view section, std::string_view key, std::string_view value) {
-    Op op{Op::Kind::set, std::string(section), std::string(key), std::string(value)};
+Edit File::record(Op op) {
     const Edit edit = apply(op);
-    if (edit != Edit::refused) {
+    if (edit == Edit::changed) {
         log_.push_back(std::move(op));
-        unsaved_ = unsaved_ || edit == Edit::changed;
+        unsaved_ = true;
     }
     return edit;
+}
+
+Edit File::set(std::string_view section, std::string_view key, std::string_view value) {
+    Op op{Op::Kind::set, std::string(section), std::string(key), std::string(value)};
+    return record(std::move(op));
 }
 
 Edit File::remove(std::string_view section, std::string_view key) {
     Op op{Op::Kind::remove, std::string(section), std::string(key), {}};
-    const Edit edit = apply(op);
-    if (edit != Edit::refused) {
-        log_.push_back(std::move(op));
-        unsaved_ = unsaved_ || edit == Edit::changed;
-    }
-    return edit;
+    return record(std::move(op));
 }
 
 Edit File::remove_section(std::string_view section) {
     Op op{Op::Kind::remove_section, std::string(section), {}, {}};
-    const Edit edit = apply(op);
-    if (edit != Edit::refused) {
-        log_.push_back(std::move(op));
-        unsaved_ = unsaved_ || edit == Edit::changed;
-    }
-    return edit;
+    return record(std::move(op));
 }
 
 File::Stamp File::Stamp::of(const struct stat& st) {
@@ -316,6 +334,7 @@ int File::refresh() {
     const auto fail = [this](int error) {
         if (!(stamp_.known && stamp_.error == error)) {
             rebuild(std::string());
+            forget();
             stamp_ = Stamp::failed(error);
         }
         return error;
@@ -346,7 +365,7 @@ int File::refresh() {
     if (error != 0) {
         return fail(error);
     }
-    stamp_ = Stamp::of(st);
+    hold(fd.release(), st);
     return 0;
 }
 
@@ -369,7 +388,7 @@ int File::save() {
 }
 
 int File::save_once(const std::string& target, bool& retry) {
-    struct stat written {};
+    Fd written;
     Fd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         if (errno != ENOENT) {
@@ -378,12 +397,13 @@ int File::save_once(const std::string& target, bool& retry) {
         // No file: our edits alone make it, unless they change nothing.
         if (!(stamp_.known && stamp_.error == ENOENT)) {
             rebuild(std::string());
+            forget();
             stamp_ = Stamp::failed(ENOENT);
         }
         if (unsaved_) {
             const int error = replace(target, document_, nullptr, written);
             if (error == EEXIST) {
-                stamp_.known = false; // someone else created it: merge into theirs
+                forget(); // someone else created it: merge into theirs
                 retry = true;
                 return error;
             }
@@ -418,21 +438,23 @@ int File::save_once(const std::string& target, bool& retry) {
             if (error != 0) {
                 return error;
             }
-            stamp_.known = false;
+            forget();
         }
         if (unsaved_) {
             if (const int error = replace(target, document_, &locked, written)) {
                 return error;
             }
         } else {
-            written = locked;
+            ::flock(fd.get(), LOCK_UN); // the descriptor is kept, the lock is not
+            written.reset(fd.release());
         }
     }
     log_.clear();
     unsaved_ = false;
-    if (written.st_ino != 0) {
+    struct stat st {};
+    if (written.get() >= 0 && ::fstat(written.get(), &st) == 0) {
         // The document now reads as the file on disk does: no need to read it again.
-        stamp_ = Stamp::of(written);
+        hold(written.release(), st);
     }
     return 0;
 }
@@ -441,7 +463,7 @@ int write_atomically(const std::string& path, const Document& document) {
     const NoFileSizeSignal no_signal;
     const std::string target = follow_links(path);
     struct stat original {};
-    struct stat written {};
+    Fd written;
     const bool exists = ::stat(target.c_str(), &original) == 0;
     return replace(target, document, exists ? &original : nullptr, written);
 }

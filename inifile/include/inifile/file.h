@@ -24,6 +24,9 @@ class File {
     // path names the file; a symbolic link is followed when saving, so the file it points to is
     // the one replaced. Nothing is read until refresh().
     explicit File(std::string path);
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
 
     const std::string& path() const { return path_; }
 
@@ -43,7 +46,8 @@ class File {
     const Document& document() const { return document_; }
 
     // Edit the document as Document's functions of the same names do, and record the edit for
-    // save() unless it was refused. Return what the edit did.
+    // save() when it changed the document (an edit that changed nothing is no edit of ours to
+    // apply again over another process's). Return what the edit did.
     Edit set(std::string_view section, std::string_view key, std::string_view value);
     Edit remove(std::string_view section, std::string_view key);
     Edit remove_section(std::string_view section);
@@ -81,7 +85,14 @@ class File {
         bool matches(const struct stat& st) const;
     };
 
+    // Keeps fd, open on the file the document now reads as, and its stamp. Holding the file open
+    // also keeps its inode number from going to another file, so an equal stamp means the same
+    // file.
+    void hold(int fd, const struct stat& st);
+    // Closes the held file and clears the stamp: the next refresh() reads the file.
+    void forget();
     Edit apply(const Op& op);
+    Edit record(Op op);
     // Makes the document bytes with the pending edits applied; EFBIG for 4 GiB or more.
     int rebuild(std::string bytes);
     void replay();
@@ -92,6 +103,7 @@ class File {
     std::vector<Op> log_;
     Stamp stamp_;
     bool unsaved_ = false; // the document differs from the file last read or written
+    int held_ = -1;        // the file last read or written, open
 };
 
 // Saves document's serialization to path in one atomic replace, as File::save() does but without

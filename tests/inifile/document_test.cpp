@@ -1,0 +1,381 @@
+// The INI engine on buffers: reading rules, lists, numbers, edits that keep every other byte,
+// values that must read back as written, and writes refused because they would change the
+// file's structure.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "inifile/document.h"
+
+namespace {
+
+using namespace std::string_literals;
+using ini::Document;
+using ini::Edit;
+
+std::optional<std::string> value_of(const Document& doc, std::string_view section,
+                                    std::string_view key) {
+    const auto value = doc.get(section, key);
+    return value ? std::optional<std::string>(std::string(*value)) : std::nullopt;
+}
+
+std::vector<std::string> strings(const std::vector<std::string_view>& views) {
+    return {views.begin(), views.end()};
+}
+
+struct ReadCase {
+    const char* what;
+    std::string file;
+    std::string section, key;
+    std::optional<std::string> expected;
+};
+
+TEST(DocumentRead, FollowsTheReadingRules) {
+    const std::string longValue(5000, 'v');
+    const std::vector<ReadCase> cases = {
+        {"plain", "[s]\nk=v\n", "s", "k", "v"},
+        {"names ignore ASCII case", "[Sec]\nKey=v\n", "sEC", "kEY", "v"},
+        {"non-ASCII bytes match exactly", "[\xC4]\nk=v\n", "\xE4", "k", std::nullopt},
+        {"blanks around names and value", "[ s\t]\n \tk \t= \tv w \t\n", "s", "k", "v w"},
+        {"query names are trimmed too", "[s]\nk=v\n", " s ", "\tk", "v"},
+        {"double quotes removed", "[s]\nk=\" v \"\n", "s", "k", " v "},
+        {"single quotes removed", "[s]\nk='v'\n", "s", "k", "v"},
+        {"only one pair removed", "[s]\nk=\"\"v\"\"\n", "s", "k", "\"v\""},
+        {"unbalanced quote kept", "[s]\nk=\"v\n", "s", "k", "\"v"},
+        {"mixed quotes kept", "[s]\nk=\"v'\n", "s", "k", "\"v'"},
+        {"partial quotes kept", "[s]\nk=\"a\" b\n", "s", "k", "\"a\" b"},
+        {"empty quotes read empty", "[s]\nk=\"\"\n", "s", "k", ""},
+        {"lone quote kept", "[s]\nk=\"\n", "s", "k", "\""},
+        {"empty value", "[s]\nk=\n", "s", "k", ""},
+        {"value holds later =", "[s]\nk=a=b\n", "s", "k", "a=b"},
+        {"; line is a comment", "[s]\n;k=v\n", "s", ";k", std::nullopt},
+        {"; after blanks is a comment", "[s]\n  ;k=v\n", "s", ";k", std::nullopt},
+        {"# is not special", "[s]\n#k=v\n", "s", "#k", "v"},
+        {"line without = is no key", "[s]\nk\n", "s", "k", std::nullopt},
+        {"empty key name ignored", "[s]\n=v\n", "s", "", std::nullopt},
+        {"keys before the first header", "k=v\n[s]\n", "", "k", "v"},
+        {"text after ] ignored", "[s] trailing ; text\nk=v\n", "s", "k", "v"},
+        {"[ without ] is an ordinary line", "[s]\n[t\nk=v\n", "s", "k", "v"},
+        {"name runs to the last ]", "[a]b]\nk=v\n", "a]b", "k", "v"},
+        {"CR line endings", "[s]\rk=v\rj=w\r", "s", "j", "w"},
+        {"CRLF line endings", "[s]\r\nk=v\r\n", "s", "k", "v"},
+        {"mixed line endings", "[s]\nk=v\r\nj=w\rl=x", "s", "l", "x"},
+        {"no final line ending", "[s]\nk=v", "s", "k", "v"},
+        {"NUL ends the value", "[s]\nk=ab\0cd\nj=w\n"s, "s", "k", "ab"},
+        {"lines after a NUL still parse", "[s]\nk=ab\0cd\nj=w\n"s, "s", "j", "w"},
+        {"NUL before ] spoils a header", "[t\0]\n[s]\nk=v\n"s, "t", "k", std::nullopt},
+        {"first copy of a section wins", "[s]\nk=1\n[t]\n[S]\nk=2\nj=3\n", "s", "j", std::nullopt},
+        {"first copy of a key wins", "[s]\nk=1\nK=2\n", "s", "k", "1"},
+        {"section of another name", "[s]\nk=v\n[t]\n", "t", "k", std::nullopt},
+        {"missing section", "[s]\nk=v\n", "x", "k", std::nullopt},
+        {"long value", "[s]\nk=" + longValue + "\n", "s", "k", longValue},
+        {"bytes that are not UTF-8", "[s]\nk=\xFF\xFE\x80\n", "s", "k", "\xFF\xFE\x80"},
+    };
+    for (const ReadCase& c : cases) {
+        const Document doc(c.file);
+        EXPECT_EQ(value_of(doc, c.section, c.key), c.expected) << c.what;
+    }
+}
+
+struct ListCase {
+    const char* what;
+    std::string file;
+    std::vector<std::string> sections;
+    std::string section;
+    std::vector<std::string> keys;
+};
+
+TEST(DocumentRead, ListsNamesInFileOrder) {
+    const std::vector<ListCase> cases = {
+        {"empty file", "", {}, "s", {}},
+        {"keys in order", "[b]\nz=1\na=2\n[a]\n", {"b", "a"}, "b", {"z", "a"}},
+        {"duplicates listed each time", "[s]\nk=1\nK=2\n[S]\nj=3\n", {"s", "S"}, "s", {"k", "K"}},
+        {"comments, blank and bare lines left out",
+         "[s]\n; c=1\n\nbare\n=v\nk=1\n",
+         {"s"},
+         "s",
+         {"k"}},
+        {"unnamed sections not listed", "k=1\n[]\nj=2\n[s]\n", {"s"}, "", {"k"}},
+        {"[ without ] lines belong to the section", "[s]\n[t=1\n", {"s"}, "s", {"[t"}},
+        {"missing section has no keys", "[s]\nk=1\n", {"s"}, "x", {}},
+    };
+    for (const ListCase& c : cases) {
+        const Document doc(c.file);
+        EXPECT_EQ(strings(doc.sections()), c.sections) << c.what;
+        EXPECT_EQ(strings(doc.keys(c.section)), c.keys) << c.what;
+    }
+}
+
+TEST(DocumentRead, ListVisitStopsWhenAsked) {
+    const Document doc("[a]\n[b]\n[c]\n");
+    std::vector<std::string> seen;
+    doc.each_section([&](std::string_view name) {
+        seen.emplace_back(name);
+        return seen.size() < 2;
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(Number, ParsesLikeTheProfileOperation) {
+    const std::vector<std::pair<std::string, std::optional<std::uint32_t>>> cases = {
+        {"1", 1},
+        {" 1", 1},
+        {"01", 1},
+        {"+1", 1},
+        {"1abc", 1},
+        {"1 ", 1},
+        {"0x10", 16},
+        {"0xfF", 255},
+        {"0X10", 0},
+        {"010", 10},
+        {"abc", 0},
+        {"-", 0},
+        {"-1", 4294967295U},
+        {"-0x10", 4294967280U},
+        {"4294967295", 4294967295U},
+        {"4294967297", 1},
+        {"", std::nullopt},
+        {" \t ", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(ini::parse_number(text), expected) << '"' << text << '"';
+    }
+}
+
+// One edit of a test case: set when value is given, else remove.
+struct Op {
+    std::string section, key;
+    std::optional<std::string> value;
+};
+
+Edit apply(Document& doc, const Op& op) {
+    return op.value ? doc.set(op.section, op.key, *op.value) : doc.remove(op.section, op.key);
+}
+
+struct LayoutCase {
+    const char* what;
+    std::string before;
+    std::vector<Op> ops;
+    std::string after;
+};
+
+TEST(DocumentEdit, ChangesOnlyTheLinesItMust) {
+    const std::vector<LayoutCase> cases = {
+        {"value replaced, spacing kept",
+         "; head\n[s]\n  k \t=  old  ; x\n\nj=1\n",
+         {{"s", "K", "new"}},
+         "; head\n[s]\n  k \t=  new\n\nj=1\n"},
+        {"quoted value replaced inside its spacing",
+         "[s]\nk = \"old\"   \n",
+         {{"s", "k", "new"}},
+         "[s]\nk = new   \n"},
+        {"empty value filled", "[s]\nk =\nj=1\n", {{"s", "k", "v"}}, "[s]\nk =v\nj=1\n"},
+        {"CRLF kept on a changed line",
+         "[s]\r\nk=1\r\nj=2\r\n",
+         {{"s", "k", "9"}},
+         "[s]\r\nk=9\r\nj=2\r\n"},
+        {"new key after the section's last key, file's line ending",
+         "[s]\r\nk=1\r\n\r\n; about t\r\n[t]\r\n",
+         {{"s", "new", "v"}},
+         "[s]\r\nk=1\r\nnew=v\r\n\r\n; about t\r\n[t]\r\n"},
+        {"new key in a section without keys goes after its header",
+         "[s]\n; note\n[t]\nk=1\n",
+         {{"s", "k", "v"}},
+         "[s]\nk=v\n; note\n[t]\nk=1\n"},
+        {"new section at the end, no blank line",
+         "[s]\nk=1\n\n",
+         {{"t", "k", "v"}},
+         "[s]\nk=1\n\n[t]\nk=v\n"},
+        {"CR-only file gets CR lines", "[s]\rk=1\r", {{"t", "k", "v"}}, "[s]\rk=1\r[t]\rk=v\r"},
+        {"last line without line ending gets one before new lines",
+         "[s]\nk=1",
+         {{"s", "j", "2"}, {"t", "k", "v"}},
+         "[s]\nk=1\nj=2\n[t]\nk=v\n"},
+        {"header without line ending", "[s]", {{"s", "k", "v"}}, "[s]\nk=v\n"},
+        {"empty file uses LF", "", {{"s", "k", "v"}}, "[s]\nk=v\n"},
+        {"key removed with its line ending only",
+         "[s]\r\na=1\r\nk=2\r\nb=3\r\n",
+         {{"s", "k", std::nullopt}},
+         "[s]\r\na=1\r\nb=3\r\n"},
+        {"every copy of a key removed",
+         "[s]\nk=1\nj=0\nK=2\n",
+         {{"s", "k", std::nullopt}},
+         "[s]\nj=0\n"},
+        {"emptied section keeps its header",
+         "[s]\nk=1\n[t]\n",
+         {{"s", "k", std::nullopt}},
+         "[s]\n[t]\n"},
+        {"key removed, then set again at the end of its section",
+         "[s]\nk=1\nj=2\n[t]\n",
+         {{"s", "k", std::nullopt}, {"s", "k", "3"}},
+         "[s]\nj=2\nk=3\n[t]\n"},
+        {"only the first copy of a section is written",
+         "[s]\nk=1\n[s]\nk=2\n",
+         {{"S", "k", "9"}, {"s", "j", "8"}},
+         "[s]\nk=9\nj=8\n[s]\nk=2\n"},
+        {"rest of a line after a NUL kept",
+         "[s]\nk=1\0junk\n"s,
+         {{"s", "k", "2"}},
+         "[s]\nk=2\0junk\n"s},
+        {"bytes that are not UTF-8 kept",
+         "\xFF\xFE;\x80\n[s]\nk=\xC3\n"s,
+         {{"s", "j", "\xE9"}},
+         "\xFF\xFE;\x80\n[s]\nk=\xC3\nj=\xE9\n"s},
+        {"added key changed again", "[s]\n", {{"s", "k", "1"}, {"s", "k", "2"}}, "[s]\nk=2\n"},
+        {"keys of a new section in order",
+         "",
+         {{"s", "a", "1"}, {"s", "b", "2"}, {"s", "a", std::nullopt}},
+         "[s]\nb=2\n"},
+        {"added name spelled as given, matched ignoring case",
+         "[s]\n",
+         {{"s", "Key", "1"}, {"S", "KEY", "2"}},
+         "[s]\nKey=2\n"},
+        {"names trimmed before writing", "", {{" s ", " k\t", "v"}}, "[s]\nk=v\n"},
+    };
+    for (const LayoutCase& c : cases) {
+        Document doc(c.before);
+        for (const Op& op : c.ops) {
+            EXPECT_NE(apply(doc, op), Edit::refused) << c.what;
+        }
+        EXPECT_TRUE(doc.modified()) << c.what;
+        EXPECT_EQ(doc.serialize(), c.after) << c.what;
+    }
+}
+
+TEST(DocumentEdit, RemovesWholeSections) {
+    Document doc("k=0\n[s]\nk=1\n; note\n[t]\nj=2\n[S]\nk=3\n");
+    EXPECT_EQ(doc.remove_section("s"), Edit::changed);
+    EXPECT_EQ(doc.serialize(), "k=0\n[t]\nj=2\n");
+    EXPECT_FALSE(doc.has_section("s"));
+    EXPECT_EQ(doc.remove_section("s"), Edit::unchanged);
+    EXPECT_EQ(doc.set("s", "k", "4"), Edit::changed);
+    EXPECT_EQ(doc.serialize(), "k=0\n[t]\nj=2\n[s]\nk=4\n");
+    EXPECT_EQ(doc.remove_section(""), Edit::refused);
+}
+
+TEST(DocumentEdit, EditsThatChangeNothingLeaveTheDocumentUnmodified) {
+    const std::string text = "[s]\nk = \"v\"\n";
+    Document doc(text);
+    EXPECT_EQ(doc.set("S", "K", "v"), Edit::unchanged);
+    EXPECT_EQ(doc.remove("s", "absent"), Edit::unchanged);
+    EXPECT_EQ(doc.remove("absent", "k"), Edit::unchanged);
+    EXPECT_EQ(doc.remove_section("absent"), Edit::unchanged);
+    EXPECT_FALSE(doc.modified());
+    EXPECT_EQ(doc.serialize(), text);
+}
+
+TEST(DocumentEdit, AwkwardValuesReadBackAsWritten) {
+    const std::vector<std::string> values = {
+        "",      " lead", "trail ", "\tboth\t", "\"quoted\"", "'single'", "\"", "''",     "\"\"",
+        "\"a' ", "a=b",   "; semi", "[x]",      "#hash",      "\xFF\x80", " ",  "a \" b", "'open",
+    };
+    for (const std::string& value : values) {
+        // In an existing line with odd spacing, in a new key and in a new section.
+        Document doc("[s]\n  k =  old  \n");
+        ASSERT_NE(doc.set("s", "k", value), Edit::refused) << value;
+        ASSERT_NE(doc.set("s", "new", value), Edit::refused) << value;
+        ASSERT_NE(doc.set("t", "k", value), Edit::refused) << value;
+        const Document again(doc.serialize());
+        for (const auto& [section, key] : {std::pair{"s", "k"}, {"s", "new"}, {"t", "k"}}) {
+            EXPECT_EQ(value_of(doc, section, key), value) << section << key << " [" << value;
+            EXPECT_EQ(value_of(again, section, key), value) << section << key << " [" << value;
+        }
+    }
+}
+
+TEST(DocumentEdit, RefusesWhatWouldChangeTheStructure) {
+    struct Refusal {
+        const char* what;
+        std::string section, key, value;
+    };
+    const std::vector<Refusal> cases = {
+        {"empty section", "", "k", "v"},
+        {"blank section", " \t", "k", "v"},
+        {"] in section", "a]b", "k", "v"},
+        {"line break in section", "a\nb", "k", "v"},
+        {"CR in section", "a\rb", "k", "v"},
+        {"NUL in section", "a\0b"s, "k", "v"},
+        {"empty key", "s", "", "v"},
+        {"= in key", "s", "a=b", "v"},
+        {"key starting with ;", "s", ";k", "v"},
+        {"key starting with ; after blanks", "s", " ;k", "v"},
+        {"key starting with [", "s", "[k]", "v"},
+        {"line break in key", "s", "a\nb", "v"},
+        {"NUL in key", "s", "a\0b"s, "v"},
+        {"LF in value", "s", "k", "a\nb"},
+        {"CR in value", "s", "k", "a\rb"},
+        {"NUL in value", "s", "k", "a\0b"s},
+    };
+    const std::string text = "[s]\nk=1\n";
+    for (const Refusal& c : cases) {
+        Document doc(text);
+        EXPECT_EQ(doc.set(c.section, c.key, c.value), Edit::refused) << c.what;
+        EXPECT_FALSE(doc.modified()) << c.what;
+        EXPECT_EQ(doc.serialize(), text) << c.what;
+    }
+    // Names that are fine although they look odd.
+    Document doc(text);
+    EXPECT_EQ(doc.set("[a", "k]", "v"), Edit::changed);
+    EXPECT_EQ(doc.set("s", "k;", "v"), Edit::changed);
+    EXPECT_EQ(value_of(Document(doc.serialize()), "[a", "k]"), "v");
+    EXPECT_EQ(value_of(Document(doc.serialize()), "s", "k;"), "v");
+}
+
+// Random edits against a plain map: after each round, the document and a re-parse of its
+// serialization read exactly as the map does, and the lines the edits never touched are still
+// there in order.
+TEST(DocumentEdit, RandomEditsMatchAModel) {
+    std::mt19937 random(20240601);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const std::vector<std::string> sectionNames = {"a", "B", "c", "d d", "E"};
+    const std::vector<std::string> keyNames = {"k1", "K2", "k3", "key four", "k5", "k6"};
+    const std::vector<std::string> values = {"1", " spaced ", "\"q\"", "", "x=y", "'"};
+
+    std::string text = "; kept comment\r\n[a]\r\nk1=1\r\n\r\n[B]\r\nk3 = 3\r\n; trailer\r\n";
+    std::map<std::pair<std::string, std::string>, std::string> model = {{{"a", "k1"}, "1"},
+                                                                        {{"b", "k3"}, "3"}};
+    const auto lower = [](std::string s) {
+        for (char& c : s) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return s;
+    };
+    for (int round = 0; round < 30; ++round) {
+        Document doc(text);
+        for (int step = 0; step < 20; ++step) {
+            const std::string& section = sectionNames[pick(5)];
+            const std::string& key = keyNames[pick(6)];
+            const std::pair id{lower(section), lower(key)};
+            if (pick(3) == 0) {
+                doc.remove(section, key);
+                model.erase(id);
+            } else {
+                const std::string& value = values[pick(6)];
+                doc.set(section, key, value);
+                model[id] = value;
+            }
+        }
+        text = doc.serialize();
+        const Document again(text);
+        for (const std::string& section : sectionNames) {
+            for (const std::string& key : keyNames) {
+                const auto found = model.find({lower(section), lower(key)});
+                const std::optional<std::string> expected =
+                    found == model.end() ? std::nullopt : std::optional(found->second);
+                ASSERT_EQ(value_of(doc, section, key), expected) << round << section << key;
+                ASSERT_EQ(value_of(again, section, key), expected) << round << section << key;
+            }
+        }
+        ASSERT_EQ(text.rfind("; kept comment\r\n[a]\r\n", 0), 0U) << round;
+        ASSERT_NE(text.find("\r\n; trailer\r\n"), std::string::npos) << round;
+        for (std::size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) {
+            ASSERT_EQ(text[i - 1], '\r') << round << ": a new line without the file's CRLF";
+        }
+    }
+}
+
+} // namespace
