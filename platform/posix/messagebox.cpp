@@ -1,0 +1,145 @@
+// MessageBoxA on POSIX: decode the call, then let the frontend table show it.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "messagebox_frontend.h"
+#include "winapi.h"
+
+namespace sk::mbox {
+
+namespace {
+
+constexpr UINT kButtonMask = 0x0000000FU;
+constexpr UINT kIconMask = 0x000000F0U;
+
+bool none_present(std::string*) {
+    return true;
+}
+int none_show(const Request&, std::string*) {
+    return 0;
+}
+
+constexpr Frontend kBuiltin[] = {
+    {"gtk", gtk_present, gtk_show},
+    {"tty", tty_present, tty_show},
+    {"none", none_present, none_show},
+};
+
+const Frontend* find(std::span<const Frontend> table, const char* name) {
+    for (const Frontend& f : table) {
+        if (std::strcmp(f.name, name) == 0) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+std::string known_names(std::span<const Frontend> table) {
+    std::string names;
+    for (const Frontend& f : table) {
+        names += names.empty() ? "" : ", ";
+        names += f.name;
+    }
+    return names;
+}
+
+int show_forced(const Request& request, const Frontend& f) {
+    std::string why;
+    int answer = f.present(&why) ? f.show(request, &why) : kUnavailable;
+    if (answer != kUnavailable) {
+        return answer;
+    }
+    std::fprintf(stderr, "setupkit: SETUPKIT_FRONTEND=%s: cannot show the message box: %s\n",
+                 f.name, why.c_str());
+    return 0;
+}
+
+int show_auto(const Request& request, std::span<const Frontend> table) {
+    for (const Frontend& f : table) {
+        std::string why;
+        if (!f.present(&why)) {
+            continue; // not applicable here (no display, no terminal): nothing to report
+        }
+        if (&f == &table.back() && std::strcmp(f.name, "none") == 0) {
+            std::fprintf(stderr,
+                         "setupkit: no display and no terminal: cannot show the message box "
+                         "\"%s\"\n",
+                         request.caption.c_str());
+        }
+        int answer = f.show(request, &why);
+        if (answer != kUnavailable) {
+            return answer;
+        }
+        std::fprintf(stderr, "setupkit: %s message box: %s; trying the next frontend\n", f.name,
+                     why.c_str());
+    }
+    return 0;
+}
+
+} // namespace
+
+bool decode_request(LPCSTR text, LPCSTR caption, UINT style, Request* out) {
+    switch (style & kButtonMask) {
+    case MB_OK:
+        out->buttons = Buttons::ok;
+        break;
+    case MB_YESNO:
+        out->buttons = Buttons::yes_no;
+        break;
+    default:
+        return false;
+    }
+    switch (style & kIconMask) {
+    case 0x10U:
+        out->icon = Icon::error;
+        break;
+    case 0x20U:
+        out->icon = Icon::question;
+        break;
+    case 0x30U:
+        out->icon = Icon::warning;
+        break;
+    case MB_ICONINFORMATION:
+        out->icon = Icon::information;
+        break;
+    default:
+        out->icon = Icon::none;
+        break;
+    }
+    out->text = text != nullptr ? text : "";
+    out->caption = caption != nullptr ? caption : "";
+    return true;
+}
+
+int dismissed_answer(const Request& request) {
+    return request.buttons == Buttons::yes_no ? IDNO : IDOK;
+}
+
+std::span<const Frontend> builtin_frontends() {
+    return kBuiltin;
+}
+
+int show(const Request& request, const char* forced, std::span<const Frontend> table) {
+    if (forced != nullptr && *forced != '\0') {
+        if (const Frontend* f = find(table, forced)) {
+            return show_forced(request, *f);
+        }
+        std::fprintf(stderr,
+                     "setupkit: SETUPKIT_FRONTEND=%s is not one of %s; choosing automatically\n",
+                     forced, known_names(table).c_str());
+    }
+    return show_auto(request, table);
+}
+
+} // namespace sk::mbox
+
+extern "C" int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
+    sk::mbox::Request request;
+    if (!sk::mbox::decode_request(lpText, lpCaption, uType, &request)) {
+        std::fprintf(stderr, "setupkit: message box style 0x%X has buttons we do not offer\n",
+                     uType);
+        return 0;
+    }
+    return sk::mbox::show(request, std::getenv("SETUPKIT_FRONTEND"), sk::mbox::builtin_frontends());
+}

@@ -1,0 +1,270 @@
+// The terminal message box: caption, body and prompt on /dev/tty, the answer read from there.
+// stdin and stdout are never used: the caller may have redirected or captured them.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <iterator>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "messagebox_tty.h"
+
+namespace sk::mbox {
+
+namespace {
+
+constexpr std::size_t kRuleMax = 72;
+
+std::string_view trim(std::string_view s) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!s.empty() && blank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && blank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+bool equals_folded(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == static_cast<unsigned char>(y);
+    });
+}
+
+// The terminal as we need it for a line prompt: lines edited by the terminal and echoed,
+// Ctrl-C raising SIGINT, output line feeds turned into CR LF. Whatever we change is put back.
+class TerminalModes {
+  public:
+    explicit TerminalModes(int fd) : fd_(fd) {
+        if (tcgetattr(fd_, &saved_) != 0) {
+            return;
+        }
+        termios wanted = saved_;
+        wanted.c_lflag |= ICANON | ECHO | ISIG;
+        wanted.c_iflag |= ICRNL;
+        wanted.c_oflag |= OPOST | ONLCR;
+        if (std::memcmp(&wanted, &saved_, sizeof wanted) != 0 &&
+            tcsetattr(fd_, TCSADRAIN, &wanted) == 0) {
+            changed_ = true;
+        }
+    }
+    ~TerminalModes() {
+        if (changed_) {
+            tcsetattr(fd_, TCSADRAIN, &saved_);
+        }
+    }
+    TerminalModes(const TerminalModes&) = delete;
+    TerminalModes& operator=(const TerminalModes&) = delete;
+
+  private:
+    int fd_;
+    termios saved_{};
+    bool changed_ = false;
+};
+
+volatile sig_atomic_t g_caught = 0;
+
+extern "C" void on_signal(int signo) {
+    g_caught = signo;
+}
+
+// SIGINT (Ctrl-C) and SIGHUP (the terminal went away) during the prompt end the prompt, not
+// the process. They stay blocked except inside ppoll, so neither can slip in between a check
+// and a blocking read.
+class InterruptCatcher {
+  public:
+    InterruptCatcher() {
+        g_caught = 0;
+        sigset_t block;
+        sigemptyset(&block);
+        for (int signo : kCaught) {
+            sigaddset(&block, signo);
+        }
+        sigprocmask(SIG_BLOCK, &block, &saved_mask_);
+        struct sigaction action {};
+        action.sa_handler = on_signal;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(kCaught); ++i) {
+            sigaction(kCaught[i], &action, &saved_actions_[i]);
+        }
+        wait_mask_ = saved_mask_;
+        for (int signo : kCaught) {
+            sigdelset(&wait_mask_, signo);
+        }
+    }
+    ~InterruptCatcher() {
+        // Unblock first, while our handler still catches a pending signal.
+        sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+        for (std::size_t i = 0; i < std::size(kCaught); ++i) {
+            sigaction(kCaught[i], &saved_actions_[i], nullptr);
+        }
+    }
+    InterruptCatcher(const InterruptCatcher&) = delete;
+    InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+
+    const sigset_t* wait_mask() const { return &wait_mask_; }
+
+  private:
+    static constexpr int kCaught[] = {SIGINT, SIGHUP};
+    sigset_t saved_mask_{};
+    sigset_t wait_mask_{};
+    struct sigaction saved_actions_[std::size(kCaught)]{};
+};
+
+bool write_all(int fd, std::string_view s) {
+    while (!s.empty()) {
+        ssize_t n = write(fd, s.data(), s.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        s.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Reads one line from the terminal into *line (line feed dropped). Returns false when no line
+// will come: end of input, Ctrl-C, the terminal hung up or failed.
+bool read_line(int fd, const InterruptCatcher& catcher, std::string* line) {
+    line->clear();
+    for (;;) {
+        pollfd pfd{fd, POLLIN, 0};
+        int ready = ppoll(&pfd, 1, nullptr, catcher.wait_mask());
+        if (g_caught != 0) {
+            return false;
+        }
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        char buf[256];
+        ssize_t n = ready < 0 ? -1 : read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n == 0 && !line->empty(); // a last line without its line feed still counts
+        }
+        std::string_view got(buf, static_cast<std::size_t>(n));
+        if (std::size_t nl = got.find('\n'); nl != std::string_view::npos) {
+            line->append(got.substr(0, nl));
+            return true;
+        }
+        line->append(got);
+    }
+}
+
+// Opens the controlling terminal; -1 with *why set when there is none.
+int open_tty(std::string* why) {
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = std::string("no terminal: /dev/tty: ") + std::strerror(errno);
+    }
+    return fd;
+}
+
+int ask(int fd, const Request& request) {
+    InterruptCatcher catcher;
+    if (!write_all(fd, tty_layout(request))) {
+        return 0;
+    }
+    bool again = false;
+    std::string line;
+    for (;;) {
+        if (!write_all(fd, tty_prompt(request.buttons, again))) {
+            return 0;
+        }
+        if (!read_line(fd, catcher, &line)) {
+            write_all(fd, "\n"); // keep whatever comes next off the prompt line
+            return dismissed_answer(request);
+        }
+        if (request.buttons == Buttons::ok) {
+            return IDOK;
+        }
+        switch (parse_reply(line)) {
+        case Reply::yes:
+            return IDYES;
+        case Reply::no:
+            return IDNO;
+        case Reply::unclear:
+            again = true;
+            break;
+        }
+    }
+}
+
+} // namespace
+
+Reply parse_reply(std::string_view line) {
+    line = trim(line);
+    if (line.empty() || equals_folded(line, "y") || equals_folded(line, "yes")) {
+        return Reply::yes;
+    }
+    if (equals_folded(line, "n") || equals_folded(line, "no")) {
+        return Reply::no;
+    }
+    return Reply::unclear;
+}
+
+std::string terminal_safe(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\n' && c != '\t') || u == 0x7F) {
+            c = '?';
+        }
+    }
+    return out;
+}
+
+std::string tty_layout(const Request& request) {
+    std::string out = "\n";
+    if (!request.caption.empty()) {
+        std::string caption = terminal_safe(request.caption);
+        std::replace(caption.begin(), caption.end(), '\n', ' ');
+        out += caption + "\n";
+        out += std::string(std::min(caption.size(), kRuleMax), '=') + "\n\n";
+    }
+    out += terminal_safe(request.text);
+    out += "\n\n";
+    return out;
+}
+
+const char* tty_prompt(Buttons buttons, bool again) {
+    if (buttons == Buttons::ok) {
+        return "Press Enter to continue. ";
+    }
+    return again ? "Please answer yes or no [Y/n] " : "Yes or no? [Y/n] ";
+}
+
+bool tty_present(std::string* why) {
+    int fd = open_tty(why);
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
+int tty_show(const Request& request, std::string* why) {
+    int fd = open_tty(why);
+    if (fd < 0) {
+        return kUnavailable;
+    }
+    int answer;
+    {
+        TerminalModes modes(fd);
+        answer = ask(fd, request);
+    }
+    close(fd);
+    return answer;
+}
+
+} // namespace sk::mbox

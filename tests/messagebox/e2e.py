@@ -1,0 +1,384 @@
+#!/usr/bin/python3
+"""End-to-end runs of MessageBoxA's frontends, through a probe program and through the real
+prompt programs with a fixture catalog: a GTK dialog under Xvfb driven by xdotool, the terminal
+under a pseudo-terminal, and neither.
+
+    e2e.py GROUP      GROUP: terminal | none | gtk | gtk-programs
+Environment: SK_BIN (programs and messagebox-probe), SK_ARTEFACTS (screenshots go here).
+Exit code 77 (skipped) only when Xvfb or xdotool is missing for a group that needs them."""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop  # noqa: E402
+
+BIN = os.environ["SK_BIN"]
+ARTEFACTS = os.environ.get("SK_ARTEFACTS", tempfile.gettempdir())
+PROBE = os.path.join(BIN, "messagebox-probe")
+PROGRAMS = ("notice-prompt", "continue-prompt", "shutdown-prompt")
+
+YESNO, OK = "0x44", "0x40"
+IDOK, IDYES, IDNO = 1, 6, 7
+
+# The fixture catalog: markup, '&' and '%' must show as written, catalog line breaks kept.
+TITLE = "Fixture <b>Setup</b> & 100%"
+FIXTURE = {
+    "INSNOTE": [TITLE, "Notice first paragraph &amp; <i>not italic</i>.",
+                "Second paragraph,\\nwith a line break of its own."],
+    "DSMSG": [TITLE, "Part one: %s %d.", "Part two.", "Part three.", "Part four: continue?",
+              "Part five, after three line feeds."],
+    "INSSD": [TITLE, "Shutdown one.", "Shutdown two.", "Shut down now?"],
+}
+
+
+def catalog_dir(tmp):
+    for module, texts in FIXTURE.items():
+        with open(os.path.join(tmp, module + ".cat"), "w") as f:
+            for number, text in enumerate(texts, start=1601):
+                f.write(f"{number} {text}\n")
+    return tmp
+
+
+def plain_env(**extra):
+    """No display, no forced frontend."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SETUPKIT_FRONTEND")}
+    env.update(extra)
+    return env
+
+
+def have_programs():
+    return all(os.access(os.path.join(BIN, p), os.X_OK) for p in PROGRAMS)
+
+
+class Terminal(unittest.TestCase):
+    """The terminal frontend: everything on /dev/tty, nothing on stdin/stdout."""
+
+    def run_probe(self, style, keys, *, raw=False, caption="Probe title",
+                  text="first line\n\n\nafter three feeds", flags=(), env=None):
+        argv = [PROBE, *flags, style, caption, text]
+        with desktop.Pty(argv, env or plain_env(), raw=raw) as pty:
+            before = pty.modes  # as set up, before the program ran
+            prompts = []
+            for key in keys:
+                prompts.append(pty.read_until("] " if style == YESNO else "Enter to continue. "))
+                pty.seen = b""
+                pty.write(key)
+            code, out, err = pty.finish()
+            return code, out, err, prompts, before, pty.terminal_modes()
+
+    def test_answers(self):
+        cases = [  # style, keys typed, exit code (= answer)
+            (OK, ["\r"], IDOK),
+            (OK, ["\x04"], IDOK),            # end of input still dismisses an OK box
+            (YESNO, ["\r"], IDYES),           # Enter is the default, Yes
+            (YESNO, ["yes\r"], IDYES),
+            (YESNO, ["n\r"], IDNO),
+            (YESNO, ["NO\r"], IDNO),
+            (YESNO, ["maybe\r", "y\r"], IDYES),  # unclear: asked again
+            (YESNO, ["\x04"], IDNO),          # end of input
+            (YESNO, ["\x03"], IDNO),          # Ctrl-C: SIGINT ends the prompt, not the program
+        ]
+        for style, keys, expected in cases:
+            with self.subTest(style=style, keys=keys):
+                code, out, err, prompts, _, _ = self.run_probe(style, keys)
+                self.assertEqual(code, expected, err)
+                self.assertEqual(out, f"answer={expected}\n")  # stdout carries no dialog
+                self.assertEqual(err, "")
+                if len(keys) > 1:
+                    self.assertIn("Please answer yes or no", prompts[1])
+
+    def test_shows_caption_and_body_with_its_line_breaks(self):
+        _, _, _, prompts, _, _ = self.run_probe(YESNO, ["n\r"], text="a <b>&</b> 100%\n\n\nz")
+        self.assertIn("Probe title\r\n===========\r\n\r\na <b>&</b> 100%\r\n\r\n\r\nz\r\n\r\n"
+                      "Yes or no? [Y/n] ", prompts[0])
+        _, _, _, prompts, _, _ = self.run_probe(OK, ["\r"], flags=["--null-text"], caption="")
+        self.assertEqual(prompts[0], "\r\n\r\n\r\nPress Enter to continue. ")
+
+    def test_raw_terminal_is_used_and_restored(self):
+        for keys, expected in ((["n\r"], IDNO), (["\x03"], IDNO), (["\r"], IDYES)):
+            with self.subTest(keys=keys):
+                code, _, _, _, before, after = self.run_probe(YESNO, keys, raw=True)
+                self.assertEqual(code, expected)
+                self.assertEqual(after, before)
+
+    def test_sigint_from_outside_and_hangup(self):
+        with desktop.Pty([PROBE, YESNO, "t", "b"], plain_env()) as pty:
+            pty.read_until("[Y/n] ")
+            pty.proc.send_signal(signal.SIGINT)
+            code, out, _ = pty.finish()
+            self.assertEqual((code, out), (IDNO, "answer=7\n"))
+        with desktop.Pty([PROBE, YESNO, "t", "b"], plain_env()) as pty:
+            pty.read_until("[Y/n] ")
+            os.close(pty.master)  # the terminal goes away
+            pty.master = os.open("/dev/null", os.O_RDONLY)
+            code, out, _ = pty.finish()
+            self.assertEqual((code, out), (IDNO, "answer=7\n"))
+
+    def test_forced_terminal_on_a_desktop(self):
+        # DISPLAY names a server that is not there: forcing tty never tries it.
+        env = plain_env(DISPLAY=":70", SETUPKIT_FRONTEND="tty")
+        code, _, err, _, _, _ = self.run_probe(YESNO, ["\r"], env=env)
+        self.assertEqual((code, err), (IDYES, ""))
+
+    @unittest.skipUnless(have_programs(), "prompt programs not built")
+    def test_programs(self):
+        cases = [  # program, keys, exit code
+            ("notice-prompt", ["\r"], 0),
+            ("notice-prompt", ["\x03"], 0),
+            ("continue-prompt", ["\r"], 0),
+            ("continue-prompt", ["n\r"], 1),
+            ("continue-prompt", ["\x04"], 1),
+            ("continue-prompt", ["\x03"], 1),
+            ("shutdown-prompt", ["n\r"], 0),   # never Yes here: that would power off
+            ("shutdown-prompt", ["\x03"], 0),
+        ]
+        with tempfile.TemporaryDirectory() as tmp:
+            env = plain_env(DRENLIB_CATALOG=catalog_dir(tmp))
+            for program, keys, expected in cases:
+                with self.subTest(program=program, keys=keys):
+                    with desktop.Pty([os.path.join(BIN, program)], env) as pty:
+                        shown = pty.read_until("] " if program != "notice-prompt" else
+                                               "Enter to continue. ")
+                        pty.write(keys[0])
+                        code, out, err = pty.finish()
+                    self.assertEqual(code, expected, err)
+                    self.assertEqual(out, "")
+                    self.assertIn(TITLE + "\r\n", shown)
+        self.assertIn("Part four: continue?\r\n\r\n\r\nPart five", self._continue_text(env))
+
+    def _continue_text(self, env):
+        with tempfile.TemporaryDirectory() as tmp:
+            env = dict(env, DRENLIB_CATALOG=catalog_dir(tmp))
+            with desktop.Pty([os.path.join(BIN, "continue-prompt")], env) as pty:
+                shown = pty.read_until("] ")
+                pty.write("n\r")
+                pty.finish()
+                return shown
+
+
+class NoFrontend(unittest.TestCase):
+    """Neither display nor terminal: no box, answer 0, a message on stderr."""
+
+    def run_detached(self, argv, **extra):
+        r = subprocess.run(argv, env=plain_env(**extra), stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, start_new_session=True, timeout=20)
+        return r.returncode, r.stdout, r.stderr
+
+    def test_probe(self):
+        cases = [  # forced frontend, exit code, text on stderr
+            (None, 0, "no display and no terminal: cannot show the message box \"t\""),
+            ("none", 0, ""),
+            ("tty", 0, "SETUPKIT_FRONTEND=tty: cannot show the message box: no terminal"),
+            ("gtk", 0, "SETUPKIT_FRONTEND=gtk: cannot show the message box: no display"),
+        ]
+        for forced, expected, note in cases:
+            with self.subTest(forced=forced):
+                extra = {"SETUPKIT_FRONTEND": forced} if forced else {}
+                code, out, err = self.run_detached([PROBE, YESNO, "t", "b"], **extra)
+                self.assertEqual((code, out), (expected, "answer=0\n"))
+                if note:
+                    self.assertIn(note, err)
+                else:
+                    self.assertEqual(err, "")
+
+    def test_unsupported_style_and_null_text(self):
+        code, _, err = self.run_detached([PROBE, "0x3", "t", "b"])
+        self.assertEqual(code, 0)
+        self.assertIn("style 0x3", err)
+        code, out, _ = self.run_detached([PROBE, "--null-text", "--null-caption", YESNO, "", ""])
+        self.assertEqual((code, out), (0, "answer=0\n"))
+
+    @unittest.skipUnless(have_programs(), "prompt programs not built")
+    def test_programs(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            for program, expected in zip(PROGRAMS, (0, 1, 0)):
+                with self.subTest(program=program):
+                    code, _, err = self.run_detached([os.path.join(BIN, program)],
+                                                     DRENLIB_CATALOG=catalog_dir(tmp))
+                    self.assertEqual(code, expected, err)
+                    self.assertIn("no display and no terminal", err)
+
+
+class DialogCase(unittest.TestCase):
+    """Shared steps for the GTK groups: one Xvfb and session bus per test."""
+
+    def setUp(self):
+        self.stack = __import__("contextlib").ExitStack()
+        self.x, self.env = self.stack.enter_context(desktop.desktop())
+        self.procs = []
+
+    def tearDown(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        self.stack.close()
+
+    def start(self, argv, env=None):
+        p = subprocess.Popen(argv, env=env or self.env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                             start_new_session=True)
+        self.procs.append(p)
+        return p
+
+    def finish(self, p, timeout=15):
+        out, err = p.communicate(timeout=timeout)
+        return p.returncode, out, err
+
+    def dialog(self, title, proc):
+        w = desktop.find_window(self.env, title)
+        if w is None:
+            code = proc.poll()
+            if code is None:
+                proc.kill()
+            out, err = proc.communicate()
+            self.fail(f"no window titled {title!r}; program exit {code}, out {out!r}, err {err!r}")
+        return w
+
+    def shot(self, name):
+        time.sleep(0.5)  # mapped is not yet painted
+        path = os.path.join(ARTEFACTS, name + ".png")
+        desktop.screenshot(self.env, path)
+        return path
+
+    def assert_centred(self, window):
+        x, y, w, h = desktop.geometry(self.env, window)
+        self.assertLessEqual(abs(x + w / 2 - 512), 2, (x, y, w, h))
+        self.assertLessEqual(abs(y + h / 2 - 384), 2, (x, y, w, h))
+
+    def answer(self, argv, title, key, shot=None):
+        """Runs a program, checks its dialog (found by its exact title) is centred, screenshots
+        it and answers with a key: (exit code, stdout, stderr)."""
+        p = self.start(argv)
+        w = self.dialog(title, p)
+        self.assert_centred(w)
+        if shot:
+            self.shot(shot)
+        desktop.press(self.env, w, key)
+        return self.finish(p)
+
+    def kill_display_under(self, argv, title):
+        """Runs a program on a display of its own and kills the display under its dialog."""
+        with desktop.Xvfb() as x:
+            env = dict(self.env, DISPLAY=x.display)
+            p = self.start(argv, env)
+            self.assertIsNotNone(desktop.find_window(env, title), f"no window titled {title!r}")
+            x.kill()
+            return self.finish(p)
+
+
+class Gtk(DialogCase):
+    """The GTK frontend through the probe."""
+
+    def test_keys_answer(self):
+        cases = [  # style, key, answer, screenshot name
+            (YESNO, "Return", IDYES, "probe-yesno"),
+            (YESNO, "Escape", IDNO, None),
+            (OK, "Return", IDOK, "probe-ok"),
+            (OK, "Escape", IDOK, None),
+        ]
+        for style, key, expected, name in cases:
+            with self.subTest(style=style, key=key):
+                title = f"Probe {style} {key}"
+                body = "Line one.\nLine two, <b>not bold</b> & 100% %s.\n\n\nAfter three feeds."
+                code, out, err = self.answer([PROBE, style, title, body], title, key, name)
+                self.assertEqual((code, out, err), (expected, f"answer={expected}\n", ""))
+
+    def test_window_closed_or_killed(self):
+        cases = [  # xdotool action, answer: closed is a No, a killed connection no answer
+            ("windowclose", IDNO),
+            ("windowkill", 0),
+        ]
+        for action, expected in cases:
+            with self.subTest(action=action):
+                p = self.start([PROBE, YESNO, action, "body"])
+                w = self.dialog(action, p)
+                desktop.xdotool(self.env, action, w)
+                code, out, _ = self.finish(p)
+                self.assertEqual((code, out), (expected, f"answer={expected}\n"))
+
+    def test_display_dies_under_the_dialog(self):
+        code, out, _ = self.kill_display_under([PROBE, YESNO, "Dies", "body"], "Dies")
+        self.assertEqual((code, out), (0, "answer=0\n"))
+
+    def test_long_body_keeps_buttons_on_screen(self):
+        body = "\n".join(f"Line {i} of a long body." for i in range(200))
+        p = self.start([PROBE, YESNO, "Long", body])
+        w = self.dialog("Long", p)
+        x, y, width, height = desktop.geometry(self.env, w)
+        self.assertTrue(y >= 0 and y + height <= 768, (x, y, width, height))
+        self.shot("probe-long")
+        desktop.press(self.env, w, "Return")
+        self.assertEqual(self.finish(p)[0], IDYES)
+
+    def test_falls_back_to_terminal(self):
+        # No plugin next to this copy of the probe; then a display that is not there.
+        with tempfile.TemporaryDirectory() as tmp:
+            os.mkdir(os.path.join(tmp, "bin"))
+            lone = os.path.join(tmp, "bin", "messagebox-probe")
+            shutil.copy(PROBE, lone)
+            cases = [
+                (lone, self.env, "cannot load"),
+                (PROBE, dict(self.env, DISPLAY=":70"), "cannot open the display (DISPLAY=:70"),
+            ]
+            for probe, env, note in cases:
+                with self.subTest(note=note):
+                    with desktop.Pty([probe, YESNO, "t", "b"], env) as pty:
+                        pty.read_until("[Y/n] ")
+                        pty.write("n\r")
+                        code, _, err = pty.finish()
+                    self.assertEqual(code, IDNO)
+                    self.assertIn(note, err)
+                    self.assertIn("trying the next frontend", err)
+
+
+class GtkPrograms(DialogCase):
+    """The real prompt programs in GTK dialogs, texts from the fixture catalog."""
+
+    def setUp(self):
+        if not have_programs():
+            self.skipTest("prompt programs not built")
+        super().setUp()
+        self.tmp = self.stack.enter_context(tempfile.TemporaryDirectory())
+        self.env["DRENLIB_CATALOG"] = catalog_dir(self.tmp)
+
+    def test_answers(self):
+        cases = [  # program, key, exit code, screenshot name
+            ("notice-prompt", "Return", 0, "notice-prompt"),
+            ("notice-prompt", "Escape", 0, None),
+            ("continue-prompt", "Return", 0, "continue-prompt"),
+            ("continue-prompt", "Escape", 1, None),
+            ("shutdown-prompt", "Escape", 0, "shutdown-prompt"),  # never Yes: it would power off
+        ]
+        for program, key, expected, name in cases:
+            with self.subTest(program=program, key=key):
+                code, _, err = self.answer([os.path.join(BIN, program)], TITLE, key, name)
+                self.assertEqual(code, expected, err)
+
+    def test_display_dies_under_the_dialog(self):
+        for program, expected in zip(PROGRAMS, (0, 1, 0)):
+            with self.subTest(program=program):
+                code, _, err = self.kill_display_under([os.path.join(BIN, program)], TITLE)
+                self.assertEqual(code, expected, err)
+
+
+GROUPS = {"terminal": [Terminal], "none": [NoFrontend], "gtk": [Gtk],
+          "gtk-programs": [GtkPrograms]}
+
+if __name__ == "__main__":
+    group = sys.argv[1]
+    if group.startswith("gtk") and not desktop.have_xvfb():
+        print("Xvfb, xdotool or ImageMagick missing: skipped")
+        sys.exit(77)
+    suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(c)
+                               for c in GROUPS[group])
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(0 if result.wasSuccessful() else 1)

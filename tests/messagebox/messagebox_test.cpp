@@ -1,0 +1,201 @@
+// The message box's decisions that need no display or terminal: decoding the call, choosing
+// and falling back between frontends, and the terminal prompt's text and replies.
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "messagebox_frontend.h"
+#include "messagebox_tty.h"
+#include "winapi.h"
+
+namespace sk::mbox {
+namespace {
+
+TEST(MessageBoxDecode, StylesAndNullArguments) {
+    struct Case {
+        UINT style;
+        bool ok;
+        Buttons buttons;
+        Icon icon;
+    };
+    const Case cases[] = {
+        {0x00, true, Buttons::ok, Icon::none},
+        {0x40, true, Buttons::ok, Icon::information},
+        {0x44, true, Buttons::yes_no, Icon::information},
+        {0x24, true, Buttons::yes_no, Icon::question},
+        {0x10, true, Buttons::ok, Icon::error},
+        {0x34, true, Buttons::yes_no, Icon::warning},
+        {0x344, true, Buttons::yes_no, Icon::information},   // default-button bits ignored
+        {0x41044, true, Buttons::yes_no, Icon::information}, // modality/other flags ignored
+        {0x74, true, Buttons::yes_no, Icon::none},           // unknown icon value: none
+        {0x01, false, {}, {}},                               // OK/Cancel: not offered
+        {0x43, false, {}, {}},                               // Yes/No/Cancel
+        {0x0F, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        Request r;
+        ASSERT_EQ(decode_request("body", "title", c.style, &r), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(r.buttons, c.buttons);
+            EXPECT_EQ(r.icon, c.icon);
+            EXPECT_EQ(r.text, "body");
+            EXPECT_EQ(r.caption, "title");
+        }
+    }
+    Request r;
+    ASSERT_TRUE(decode_request(nullptr, nullptr, 0x44, &r));
+    EXPECT_EQ(r.text, "");
+    EXPECT_EQ(r.caption, "");
+}
+
+TEST(MessageBoxDecode, UnsupportedButtonsFailWithoutShowing) {
+    // Reaches no frontend: even a forced terminal is never opened.
+    setenv("SETUPKIT_FRONTEND", "tty", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(nullptr, "body", "title", 0x43), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("style 0x43"), std::string::npos);
+    unsetenv("SETUPKIT_FRONTEND");
+}
+
+// Fake frontends: each one's presence and answer are set per case; calls are logged.
+struct FakeState {
+    bool present = false;
+    int answer = kUnavailable;
+};
+std::array<FakeState, 3> g_fake;
+std::vector<std::string> g_calls;
+
+template <int I> bool fake_present(std::string* why) {
+    if (!g_fake[I].present) {
+        *why = "absent";
+    }
+    return g_fake[I].present;
+}
+template <int I> int fake_show(const Request&, std::string* why) {
+    g_calls.push_back(std::to_string(I));
+    if (g_fake[I].answer == kUnavailable) {
+        *why = "broke " + std::to_string(I);
+    }
+    return g_fake[I].answer;
+}
+
+constexpr Frontend kFakes[] = {
+    {"gtk", fake_present<0>, fake_show<0>},
+    {"tty", fake_present<1>, fake_show<1>},
+    {"none", fake_present<2>, fake_show<2>},
+};
+
+TEST(MessageBoxChoice, FallsBackInOrderAndHonoursForcing) {
+    constexpr int U = kUnavailable;
+    struct Case {
+        const char* name;
+        const char* forced;
+        FakeState gtk, tty;
+        int answer;
+        std::vector<std::string> calls; // frontends whose show ran, in order
+        const char* note;               // expected on stderr ("" = nothing)
+    };
+    const Case cases[] = {
+        {"display shows", nullptr, {true, IDYES}, {true, IDNO}, IDYES, {"0"}, ""},
+        {"no display: terminal", nullptr, {false, U}, {true, IDNO}, IDNO, {"1"}, ""},
+        {"empty forced is automatic", "", {false, U}, {true, IDOK}, IDOK, {"1"}, ""},
+        {"display broken: terminal",
+         nullptr,
+         {true, U},
+         {true, IDYES},
+         IDYES,
+         {"0", "1"},
+         "gtk message box: broke 0; trying the next frontend"},
+        {"box died with its display: no retry", nullptr, {true, 0}, {true, IDYES}, 0, {"0"}, ""},
+        {"nothing: none", nullptr, {false, U}, {false, U}, 0, {"2"}, "no display and no terminal"},
+        {"forced terminal on a desktop", "tty", {true, IDYES}, {true, IDNO}, IDNO, {"1"}, ""},
+        {"forced display missing: no fallback",
+         "gtk",
+         {false, U},
+         {true, IDYES},
+         0,
+         {},
+         "SETUPKIT_FRONTEND=gtk: cannot show the message box: absent"},
+        {"forced display broken: no fallback",
+         "gtk",
+         {true, U},
+         {true, IDYES},
+         0,
+         {"0"},
+         "SETUPKIT_FRONTEND=gtk: cannot show the message box: broke 0"},
+        {"forced none is silent", "none", {true, IDYES}, {true, IDYES}, 0, {"2"}, ""},
+        {"unknown name: reported, then automatic",
+         "kde",
+         {false, U},
+         {true, IDNO},
+         IDNO,
+         {"1"},
+         "SETUPKIT_FRONTEND=kde is not one of gtk, tty, none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_fake = {c.gtk, c.tty, FakeState{true, 0}};
+        g_calls.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(show(Request{}, c.forced, kFakes), c.answer);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(g_calls, c.calls);
+        if (*c.note == '\0') {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_NE(err.find(c.note), std::string::npos) << err;
+        }
+    }
+}
+
+TEST(MessageBoxTerminal, Replies) {
+    struct Case {
+        const char* line;
+        Reply reply;
+    };
+    const Case cases[] = {
+        {"", Reply::yes},       {"  ", Reply::yes},     {"y", Reply::yes},
+        {"YES", Reply::yes},    {" Yes\r", Reply::yes}, {"n", Reply::no},
+        {"No", Reply::no},      {"\tno ", Reply::no},   {"nope", Reply::unclear},
+        {"yn", Reply::unclear}, {"0", Reply::unclear},  {"ja", Reply::unclear},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(parse_reply(c.line), c.reply);
+    }
+}
+
+TEST(MessageBoxTerminal, LayoutKeepsTextLiteralAndHarmless) {
+    struct Case {
+        const char* caption;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Setup", "one\n\n\ntwo\n", "\nSetup\n=====\n\none\n\n\ntwo\n\n\n"},
+        {"", "no caption", "\nno caption\n\n"},
+        {"", "", "\n\n\n"},
+        {"<b>&amp;</b> 100%", "%s %n <i>x</i> & \\n", // markup and format characters as they are
+         "\n<b>&amp;</b> 100%\n=================\n\n%s %n <i>x</i> & \\n\n\n"},
+        {"a\x1b]2;x\x07z", "tab\there \x1b[2J\rX\x7f \xe9",
+         "\na?]2;x?z\n========\n\ntab\there ?[2J?X? \xe9\n\n"},
+        {"two\nlines", "b", "\ntwo lines\n=========\n\nb\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        Request r;
+        r.caption = c.caption;
+        r.text = c.text;
+        EXPECT_EQ(tty_layout(r), c.expected);
+    }
+    Request wide;
+    wide.caption = std::string(200, 'c');
+    EXPECT_EQ(tty_layout(wide), "\n" + wide.caption + "\n" + std::string(72, '=') + "\n\n\n\n");
+}
+
+} // namespace
+} // namespace sk::mbox
