@@ -62,11 +62,40 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
 DWORD WINAPI GetLastError(void);
 void WINAPI SetLastError(DWORD dwErrCode);
 
-// INI profile operations (profile.cpp).
+// INI profile operations (profile.cpp; reading rules in inifile/include/inifile/document.h).
+// File names: "X:\dir\file" names $SETUPKIT_DRIVES/x/dir/file (default
+// /var/lib/setupkit/drives), existing components matched ignoring case; other names are POSIX
+// paths. A null or empty name fails with ERROR_INVALID_PARAMETER; nothing falls back to a
+// default file. Each file stays parsed in memory under its resolved path, so every name of one
+// file (a.ini, ./a.ini, a link to it) reaches the same pending edits.
+//
+// Reads set the last error: ERROR_SUCCESS when the file was read (or holds edits of this process
+// not yet flushed); ERROR_FILE_NOT_FOUND when it does not exist, ERROR_PATH_NOT_FOUND when its
+// directory does not; another value (ERROR_ACCESS_DENIED for an unreadable file or a directory)
+// when it exists but cannot be read. The results are then the empty list or the default.
+
+// With lpAppName null, lists the section names; with lpKeyName null, the key names of the
+// section; each name ends with a NUL and the list with a second one. Returns the bytes written
+// before the list's last NUL; a list that does not fit (or fills the area exactly) is cut to the
+// names that fit, the last one possibly cut, closed with two NULs, and returns nSize - 2.
+// Otherwise copies the key's value (or lpDefault, "" when null, for a missing key) and returns
+// its length; a value that does not fit is cut to nSize - 1 characters and a NUL.
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
                                       LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
+// Sets the key (lpString given), removes it (lpString null) or removes the whole section
+// (lpKeyName null) in this process's copy of the file, and returns TRUE. Returns FALSE with the
+// last error set for a name or value that would change the file's structure
+// (ERROR_INVALID_PARAMETER), a missing directory (ERROR_PATH_NOT_FOUND) or a file that cannot be
+// read or replaced (ERROR_ACCESS_DENIED). Removing what is absent succeeds and creates nothing.
+// With all three null it flushes the file: TRUE only when the file on disk holds every pending
+// edit (or none was pending); on FALSE the file is as it was and the last error tells why
+// (ERROR_HANDLE_DISK_FULL for a full disk or the file-size limit). Edits still pending at exit
+// are flushed then, a failure reported on stderr.
 BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
                                        LPCSTR lpFileName);
+// Returns the key's value read as a number (blanks, optional sign, "0x" for hexadecimal, digits
+// up to the first other character, modulo 2^32), or nDefault for a missing file, section or key
+// and for an empty value.
 UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault,
                                   LPCSTR lpFileName);
 
