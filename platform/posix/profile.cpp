@@ -1,25 +1,11 @@
-// The profile (INI) operations on POSIX, on top of the INI engine.
+// The profile (INI) operations on POSIX, on top of the INI engine. What they promise their
+// callers is described with their declarations in winapi.h.
 //
-// File names: "X:\dir\file" (also with `/`, or "X:file") names $SETUPKIT_DRIVES/x/dir/file
-// (default /var/lib/setupkit/drives), each component that exists matched ignoring ASCII case;
-// any other name is a POSIX path, a relative one taken from the current directory. A null or
-// empty name fails with ERROR_INVALID_PARAMETER: nothing falls back to a default file.
-//
-// Each file touched stays parsed in memory, keyed by its resolved path (so "a.ini", "./a.ini"
-// and a symbolic link to it are one file), and is read again when it changes on disk. Writes
-// edit that copy; they reach the disk when the file is flushed, with
-// WritePrivateProfileStringA(NULL, NULL, NULL, file), or at process exit, where a failure is
-// reported on stderr. See ini::File::save() for how a flush goes.
-//
-// Last errors: a read sets ERROR_SUCCESS when the file was read (or holds edits not yet
-// flushed); ERROR_FILE_NOT_FOUND when it does not exist, ERROR_PATH_NOT_FOUND when its directory
-// does not; ERROR_ACCESS_DENIED for an unreadable file or a directory. Results are then the empty
-// list or the default. A write returns FALSE with ERROR_INVALID_PARAMETER for a name or value it
-// refuses (a write can never change the file's structure), with ERROR_PATH_NOT_FOUND for a
-// missing directory, ERROR_ACCESS_DENIED for a file it could not read or replace. A delete of
-// something absent succeeds and writes nothing. A flush returns TRUE only when the file on disk
-// holds every pending edit (or none was pending); on FALSE the file is as it was and the last
-// error tells why (ERROR_HANDLE_DISK_FULL for a full disk or a file past the size limit).
+// Each file touched stays parsed in memory (an ini::File) under its resolved path, and is read
+// again when a stat() shows it changed on disk. Writes edit that copy; they reach the disk when
+// the file is flushed or at process exit, through ini::File::save() (lock, re-read if changed,
+// apply this process's edits again, atomic replace). A name seen before is checked with one
+// stat() against the file read under it, so repeated calls cost no path resolution or read.
 #include <dirent.h>
 #include <errno.h>
 #include <sys/stat.h>
