@@ -215,6 +215,13 @@ TEST(ProfileWrite, WaitsForTheFlush) {
     ASSERT_EQ(WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str()), TRUE);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     EXPECT_EQ(scratch::read(file), "[s]\nk=v\n");
+
+    ASSERT_EQ(WritePrivateProfileStringA("t", "k", "w", file.c_str()), TRUE);
+    ASSERT_EQ(WritePrivateProfileStringA("S", nullptr, nullptr, file.c_str()), TRUE);
+    EXPECT_EQ(value("s", "k", file), "<absent>");
+    EXPECT_EQ(scratch::read(file), "[s]\nk=v\n");
+    ASSERT_EQ(WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str()), TRUE);
+    EXPECT_EQ(scratch::read(file), "[t]\nk=w\n");
 }
 
 TEST(ProfileWrite, FlushFailureIsReportedAndLeavesTheFile) {
