@@ -1,8 +1,8 @@
 // profile-merge SOURCE DESTINATION: sets every key that SOURCE holds with a value in DESTINATION
 // and removes from DESTINATION every key that SOURCE holds with an empty value, section by section
 // and key by key in SOURCE's order. What only DESTINATION holds stays. Exit code 0 when merged (or
-// when SOURCE does not exist), 1 when a file could not be used (DESTINATION left as it was), 2 for
-// a bad command line.
+// when SOURCE does not exist), 1 when a file could not be read or written (a DESTINATION that
+// cannot be written stays as it was), 2 for a bad command line.
 #include "filenames.h"
 #include "filesizelimit.h"
 #include "report.h"
