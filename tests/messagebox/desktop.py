@@ -55,9 +55,14 @@ class Xvfb:
         raise RuntimeError(f"no free X display in {DISPLAYS}")
 
     def kill(self):
+        """Kills the server the hard way (as a crash would), then clears what it left."""
         if self.proc and self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+            number = self.display[1:]
+            for left in (f"/tmp/.X11-unix/X{number}", f"/tmp/.X{number}-lock"):
+                with contextlib.suppress(FileNotFoundError):
+                    os.unlink(left)
 
     def __exit__(self, *exc):
         if self.proc and self.proc.poll() is None:

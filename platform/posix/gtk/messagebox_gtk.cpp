@@ -120,6 +120,9 @@ GtkWidget* build(const sk_gtk_box* box) {
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int sk_messagebox_gtk_run(const sk_gtk_box* box) {
+    // A message box draws nothing with OpenGL; probing for it costs tens of milliseconds at
+    // start-up. Someone who set GDK_GL keeps their choice.
+    g_setenv("GDK_GL", "disable", FALSE);
     bool open = gtk_init_check(nullptr, nullptr);
     for (int attempt = 1, pause = kFirstRetryMicros; !open && attempt < kOpenAttempts;
          ++attempt, pause *= 2) {
