@@ -241,6 +241,11 @@ void File::hold(int fd, const struct stat& st) {
     stamp_ = Stamp::of(st);
 }
 
+void File::discard() {
+    log_.clear();
+    forget(); // the document still holds the dropped edits: read the file again when next used
+}
+
 void File::forget() {
     if (held_ >= 0) {
         ::close(held_);

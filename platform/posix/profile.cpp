@@ -24,6 +24,7 @@
 
 #include "inifile/file.h"
 #include "lasterror_text.h"
+#include "profile_discard.h"
 #include "winapi.h"
 
 namespace {
@@ -474,6 +475,20 @@ extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKey
                                                  : file.set(lpAppName, lpKeyName, lpString);
     if (edit == ini::Edit::refused) {
         return fail(ERROR_INVALID_PARAMETER);
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL DiscardPrivateProfileChanges(LPCSTR lpFileName) {
+    Registry& r = registry();
+    const std::lock_guard lock(r.mutex);
+    const Opened opened = find(r, lpFileName, false);
+    if (opened.last_error == ERROR_INVALID_PARAMETER) {
+        return fail(ERROR_INVALID_PARAMETER);
+    }
+    if (opened.file != nullptr) {
+        opened.file->discard();
     }
     SetLastError(ERROR_SUCCESS);
     return TRUE;

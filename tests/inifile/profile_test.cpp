@@ -10,6 +10,7 @@
 
 #include "inifile/document.h"
 #include "lasterror_text.h"
+#include "profile_discard.h"
 #include "scratch.h"
 #include "winapi.h"
 
@@ -270,6 +271,31 @@ std::string stderr_of_child(const std::function<int()>& body, int& code) {
     }
     ::close(fds[0]);
     return text;
+}
+
+TEST(ProfileWrite, DiscardedEditsNeverReachTheFile) {
+    scratch::Dir dir;
+    const std::string file = dir / "a.ini";
+    scratch::write(file, "[s]\nk=1\n");
+    int code = -1;
+    // The child leaves through exit(), where pending edits would be flushed.
+    const std::string errors = stderr_of_child(
+        [&] {
+            int failures = 0;
+            failures += WritePrivateProfileStringA("s", "k", "2", file.c_str()) != TRUE;
+            failures += WritePrivateProfileStringA("new", "k", "v", file.c_str()) != TRUE;
+            failures += DiscardPrivateProfileChanges((dir / "./a.ini").c_str()) != TRUE;
+            failures += value("s", "k", file) != "1"; // reads see the disk again
+            failures += value("new", "k", file) != "<absent>";
+            failures += WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str()) != TRUE;
+            return failures;
+        },
+        code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(scratch::read(file), "[s]\nk=1\n");
+    EXPECT_EQ(DiscardPrivateProfileChanges(""), FALSE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 TEST(ProfileWrite, PendingEditsAreFlushedAtExit) {

@@ -188,10 +188,10 @@ else
 fi
 
 # An entry the destination cannot hold: a section name with "]" reads from "[a]b]" but cannot be
-# written back as a header.
+# written back as a header. The entries merged before it are dropped too: all or nothing.
 prepare entry-refused
 src=$work/fail-entry-refused.src
-printf '[a]b]\nk=v\n' >"$src"
+printf '[S]\nk=new\n[a]b]\nk=v\n' >"$src"
 check_failure entry-refused destination "$merge"
 grep -qF 'key "k" of section "a]b"' "$work/fail-entry-refused.stderr" ||
     fail "entry-refused: the message does not name the entry: $(cat "$work/fail-entry-refused.stderr")"

@@ -5,13 +5,47 @@
 // cannot be written stays as it was), 2 for a bad command line.
 #include "filenames.h"
 #include "filesizelimit.h"
+#include "profile_discard.h"
 #include "report.h"
 #include "wholeread.h"
 #include "winapi.h"
 
 namespace {
+
 constexpr const char* kProgram = "profile-merge";
+
+// The walk: each section of source in turn, each of its keys in turn, each value written to
+// destination (or, when empty, its key removed there). Returns 0 when every entry was merged,
+// else the exit code after reporting why the walk stopped.
+int Merge(LPCSTR source, LPCSTR destination) {
+    const auto sections = ReadWholeList(nullptr, source);
+    if (!sections) {
+        return IsMissingFile(GetLastError()) ? 0 : ReportFileFailure(kProgram, "read", source);
+    }
+    for (const char* section : *sections) {
+        const auto keys = ReadWholeList(section, source);
+        if (!keys) {
+            return ReportFileFailure(kProgram, "read", source);
+        }
+        for (const char* key : *keys) {
+            const auto value = ReadWholeValue(section, key, source);
+            if (!value) {
+                return ReportFileFailure(kProgram, "read", source);
+            }
+            // An empty value removes the key.
+            const char* written = value->empty() ? nullptr : value->c_str();
+            if (!WritePrivateProfileStringA(section, key, written, destination)) {
+                return ReportEntryFailure(kProgram, section, key, destination);
+            }
+        }
+    }
+    if (!WritePrivateProfileStringA(nullptr, nullptr, nullptr, destination)) {
+        return ReportFileFailure(kProgram, "write", destination);
+    }
+    return 0;
 }
+
+} // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
     FailWritesPastFileSizeLimit();
@@ -19,31 +53,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
     if (names.destination == nullptr) {
         return ReportUsage(kProgram, "SOURCE DESTINATION");
     }
-
-    const auto sections = ReadWholeList(nullptr, names.source);
-    if (!sections) {
-        return IsMissingFile(GetLastError()) ? 0
-                                             : ReportFileFailure(kProgram, "read", names.source);
+    const int status = Merge(names.source, names.destination);
+    if (status != 0) {
+        // All or nothing: a merge that stopped part-way leaves the destination as it was.
+        DiscardPrivateProfileChanges(names.destination);
     }
-    for (const char* section : *sections) {
-        const auto keys = ReadWholeList(section, names.source);
-        if (!keys) {
-            return ReportFileFailure(kProgram, "read", names.source);
-        }
-        for (const char* key : *keys) {
-            const auto value = ReadWholeValue(section, key, names.source);
-            if (!value) {
-                return ReportFileFailure(kProgram, "read", names.source);
-            }
-            // An empty value removes the key.
-            const char* written = value->empty() ? nullptr : value->c_str();
-            if (!WritePrivateProfileStringA(section, key, written, names.destination)) {
-                return ReportEntryFailure(kProgram, section, key, names.destination);
-            }
-        }
-    }
-    if (!WritePrivateProfileStringA(nullptr, nullptr, nullptr, names.destination)) {
-        return ReportFileFailure(kProgram, "write", names.destination);
-    }
-    return 0;
+    return status;
 }

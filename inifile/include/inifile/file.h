@@ -55,6 +55,10 @@ class File {
     // True when edits were made since the last successful save().
     bool pending() const { return !log_.empty(); }
 
+    // Drops the pending edits: the document goes back to the file as it is on disk at the next
+    // refresh(), and save() has nothing to write.
+    void discard();
+
     // Puts the pending edits on disk. With the file locked (an exclusive flock, taken again if the
     // path was replaced while waiting), re-reads it if it changed since it was read and applies
     // the pending edits again; then writes a temporary file in the same directory, syncs it,
