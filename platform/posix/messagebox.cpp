@@ -61,7 +61,7 @@ int show_auto(const Request& request, std::span<const Frontend> table) {
         if (!f.present(&why)) {
             continue; // not applicable here (no display, no terminal): nothing to report
         }
-        if (&f == &table.back() && std::strcmp(f.name, "none") == 0) {
+        if (std::strcmp(f.name, "none") == 0) { // everything before it failed
             std::fprintf(stderr,
                          "setupkit: no display and no terminal: cannot show the message box "
                          "\"%s\"\n",
