@@ -124,7 +124,7 @@ class Terminal(unittest.TestCase):
 
     def test_forced_terminal_on_a_desktop(self):
         # DISPLAY names a server that is not there: forcing tty never tries it.
-        env = plain_env(DISPLAY=":70", SETUPKIT_FRONTEND="tty")
+        env = plain_env(DISPLAY=":7999", SETUPKIT_FRONTEND="tty")
         code, _, err, _, _, _ = self.run_probe(YESNO, ["\r"], env=env)
         self.assertEqual((code, err), (IDYES, ""))
 
@@ -327,7 +327,7 @@ class Gtk(DialogCase):
             shutil.copy(PROBE, lone)
             cases = [
                 (lone, self.env, "cannot load"),
-                (PROBE, dict(self.env, DISPLAY=":70"), "cannot open the display (DISPLAY=:70"),
+                (PROBE, dict(self.env, DISPLAY=":7999"), "cannot open the display (DISPLAY=:7999"),
             ]
             for probe, env, note in cases:
                 with self.subTest(note=note):
