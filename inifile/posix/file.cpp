@@ -159,36 +159,31 @@ mode_t creation_mode() {
     return 0666 & ~mask;
 }
 
-int sync_directory(const std::string& directory) {
-    Fd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) {
-        return errno;
-    }
-    // Some file systems cannot sync a directory; the rename stands all the same.
-    if (::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) {
-        return errno;
-    }
-    return 0;
-}
-
 // Writes document to a new temporary file next to target and puts it in target's place:
 // over the file described by original, or, when original is null, only where no file stands
 // (EEXIST when one does). On success, written holds the file now at target, open.
 int replace(const std::string& target, const Document& document, const struct stat* original,
             Fd& written) {
-    const std::string directory = directory_of(target);
+    // Opened first: a directory that cannot be synced is found out before anything changes.
+    const Fd dir(::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        return errno;
+    }
     const std::size_t slash = target.rfind('/');
     const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    // ".<name>.XXXXXX", the name cut so that the whole still fits in a directory entry.
+    constexpr std::size_t kSuffix = 8;
     std::string temp = target.substr(0, base);
-    temp.append(".").append(target, base).append(".XXXXXX");
+    temp.append(".").append(target, base, NAME_MAX - kSuffix).append(".XXXXXX");
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0) {
         return errno;
     }
     int error = 0;
+    // The owner first: a change of owner clears the setuid and setgid bits of the mode.
     if (original != nullptr) {
-        if (::fchmod(fd.get(), original->st_mode & 07777) != 0 ||
-            (::geteuid() == 0 && ::fchown(fd.get(), original->st_uid, original->st_gid) != 0)) {
+        if ((::geteuid() == 0 && ::fchown(fd.get(), original->st_uid, original->st_gid) != 0) ||
+            ::fchmod(fd.get(), original->st_mode & 07777) != 0) {
             error = errno;
         }
     } else if (::fchmod(fd.get(), creation_mode()) != 0) {
@@ -216,7 +211,11 @@ int replace(const std::string& target, const Document& document, const struct st
         return error;
     }
     written.reset(fd.release());
-    return sync_directory(directory);
+    // Some file systems cannot sync a directory; the rename stands all the same.
+    if (::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) {
+        return errno;
+    }
+    return 0;
 }
 
 bool same_file(const struct stat& a, const struct stat& b) {
@@ -462,15 +461,6 @@ int File::save_once(const std::string& target, bool& retry) {
         hold(written.release(), st);
     }
     return 0;
-}
-
-int write_atomically(const std::string& path, const Document& document) {
-    const NoFileSizeSignal no_signal;
-    const std::string target = follow_links(path);
-    struct stat original {};
-    Fd written;
-    const bool exists = ::stat(target.c_str(), &original) == 0;
-    return replace(target, document, exists ? &original : nullptr, written);
 }
 
 } // namespace ini

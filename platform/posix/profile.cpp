@@ -43,7 +43,7 @@ bool is_drive_name(std::string_view name) {
 // create).
 std::string match_component(const std::string& directory, const std::string& component) {
     struct stat st {};
-    if (component == ".." || ::lstat((directory + "/" + component).c_str(), &st) == 0) {
+    if (::lstat((directory + "/" + component).c_str(), &st) == 0) {
         return component;
     }
     std::string best;
@@ -64,12 +64,18 @@ std::string drive_path(std::string_view name) {
     std::string path = (env != nullptr && *env != '\0') ? env : kDefaultDrives;
     const char letter = static_cast<char>(name[0] | 0x20);
     path += "/" + match_component(path, std::string(1, letter));
+    const std::size_t drive_root = path.size();
     std::string_view rest = name.substr(2);
     while (!rest.empty()) {
         const std::size_t cut = rest.find_first_of("\\/");
         const std::string_view component = rest.substr(0, cut);
         rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
-        if (!component.empty() && component != ".") {
+        if (component == "..") {
+            // Up one directory by name, as Windows reads it, and never above the drive.
+            if (path.size() > drive_root) {
+                path.erase(path.rfind('/'));
+            }
+        } else if (!component.empty() && component != ".") {
             path += "/" + match_component(path, std::string(component));
         }
     }
@@ -246,6 +252,19 @@ Opened find(Registry& r, LPCSTR name, bool create) {
     return opened;
 }
 
+// The file in memory that name stands for, to flush or discard: the one it resolves to or, when
+// it no longer resolves (its directory went away), the one it stood for when last used.
+Opened find_edited(Registry& r, LPCSTR name) {
+    Opened opened = find(r, name, false);
+    if (opened.error != 0 && opened.last_error != ERROR_INVALID_PARAMETER) {
+        if (const auto known = r.names.find(name); known != r.names.end()) {
+            opened.entry = known->second.entry;
+            opened.file = opened.entry->file.get();
+        }
+    }
+    return opened;
+}
+
 // Resolves name and brings its file up to date, for a read or an edit.
 Opened open(Registry& r, LPCSTR name) {
     if (name != nullptr) {
@@ -362,7 +381,7 @@ bool acceptable(LPCSTR section, LPCSTR key, LPCSTR value) {
 }
 
 BOOL flush(Registry& r, LPCSTR name) {
-    const Opened opened = find(r, name, false);
+    const Opened opened = find_edited(r, name);
     if (opened.last_error == ERROR_INVALID_PARAMETER) {
         return fail(ERROR_INVALID_PARAMETER);
     }
@@ -483,7 +502,7 @@ extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKey
 BOOL DiscardPrivateProfileChanges(LPCSTR lpFileName) {
     Registry& r = registry();
     const std::lock_guard lock(r.mutex);
-    const Opened opened = find(r, lpFileName, false);
+    const Opened opened = find_edited(r, lpFileName);
     if (opened.last_error == ERROR_INVALID_PARAMETER) {
         return fail(ERROR_INVALID_PARAMETER);
     }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,30 +23,48 @@ std::string value(const File& file, const char* section, const char* key) {
 }
 
 TEST(FileSave, KeepsModeAndOwnerAndLeavesNoTemporaryFile) {
-    scratch::Dir dir;
-    const std::string path = dir / "a.ini";
-    scratch::write(path, "; comment\n[s]\nk=1\n");
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    const bool root = ::geteuid() == 0;
-    if (root) {
-        ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+    // Setuid and setgid bits too: a change of owner clears them, so they must be set after it.
+    for (const mode_t mode : {0640, 06750}) {
+        scratch::Dir dir;
+        const std::string path = dir / "a.ini";
+        scratch::write(path, "; comment\n[s]\nk=1\n");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+            ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        }
+        File file(path);
+        ASSERT_EQ(file.refresh(), 0);
+        EXPECT_EQ(file.set("s", "k", "2"), Edit::changed);
+        EXPECT_TRUE(file.pending());
+        EXPECT_EQ(scratch::read(path), "; comment\n[s]\nk=1\n") << "written before the save";
+        ASSERT_EQ(file.save(), 0);
+        EXPECT_FALSE(file.pending());
+        EXPECT_EQ(scratch::read(path), "; comment\n[s]\nk=2\n");
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+        if (root) {
+            EXPECT_EQ(st.st_uid, 4321U);
+            EXPECT_EQ(st.st_gid, 4322U);
+        }
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"a.ini"});
     }
+}
+
+// The temporary file's name is made from the file's: a name near the longest a directory can
+// hold must still leave room for it.
+TEST(FileSave, SavesAFileWithTheLongestName) {
+    scratch::Dir dir;
+    const std::string path = dir / std::string(NAME_MAX, 'n');
+    scratch::write(path, "[s]\nk=1\n");
     File file(path);
     ASSERT_EQ(file.refresh(), 0);
-    EXPECT_EQ(file.set("s", "k", "2"), Edit::changed);
-    EXPECT_TRUE(file.pending());
-    EXPECT_EQ(scratch::read(path), "; comment\n[s]\nk=1\n") << "written before the save";
-    ASSERT_EQ(file.save(), 0);
-    EXPECT_FALSE(file.pending());
-    EXPECT_EQ(scratch::read(path), "; comment\n[s]\nk=2\n");
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640U);
-    if (root) {
-        EXPECT_EQ(st.st_uid, 4321U);
-        EXPECT_EQ(st.st_gid, 4322U);
-    }
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"a.ini"});
+    file.set("s", "k", "2");
+    EXPECT_EQ(file.save(), 0);
+    EXPECT_EQ(scratch::read(path), "[s]\nk=2\n");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{std::string(NAME_MAX, 'n')});
 }
 
 TEST(FileSave, CreatesANewFileWithTheUmaskMode) {
@@ -114,6 +133,16 @@ TEST(FileSave, FailureLeavesTheOriginalUntouched) {
              scratch::write(d / "ro/a.ini", "[s]\nk=1\n");
              ::chmod((d / "ro/a.ini").c_str(), 0666);
              ::chmod((d / "ro").c_str(), 0555);
+         },
+         scratch::drop_root, EACCES},
+        // Written and renamed, but then the directory cannot be opened to sync it: that must be
+        // found out before the file is replaced.
+        {"directory not readable", "wx/a.ini",
+         [](const scratch::Dir& d) {
+             ::mkdir((d / "wx").c_str(), 0755);
+             scratch::write(d / "wx/a.ini", "[s]\nk=1\n");
+             ::chmod((d / "wx/a.ini").c_str(), 0666);
+             ::chmod((d / "wx").c_str(), 0333);
          },
          scratch::drop_root, EACCES},
         {"a directory in the file's place", "sub",

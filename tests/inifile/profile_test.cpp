@@ -250,6 +250,30 @@ TEST(ProfileWrite, FlushFailureIsReportedAndLeavesTheFile) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"a.ini"});
 }
 
+// The flush and the discard reach the pending edits through the name they were made under,
+// also when that name no longer resolves (its directory went away meanwhile).
+TEST(ProfileWrite, FlushAndDiscardFindEditsWhoseDirectoryWentAway) {
+    scratch::Dir dir;
+    ASSERT_EQ(::mkdir((dir / "gone").c_str(), 0755), 0);
+    const std::string file = dir / "gone/a.ini";
+    const int code = scratch::in_child(
+        [&] {
+            int failures = 0;
+            failures += WritePrivateProfileStringA("s", "k", "v", file.c_str()) != TRUE;
+            failures += ::rmdir((dir / "gone").c_str()) != 0;
+            failures +=
+                WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str()) != FALSE;
+            failures += GetLastError() != ERROR_PATH_NOT_FOUND;
+            // Dropped, the edits are not tried again at exit even when the directory is back.
+            failures += DiscardPrivateProfileChanges(file.c_str()) != TRUE;
+            failures += ::mkdir((dir / "gone").c_str(), 0755) != 0;
+            return failures;
+        },
+        true);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(scratch::exists(file));
+}
+
 // Reads stderr of a child that runs body and leaves through exit().
 std::string stderr_of_child(const std::function<int()>& body, int& code) {
     int fds[2];
@@ -354,15 +378,29 @@ TEST(ProfileNames, MapsDriveLettersUnderTheDrivesRoot) {
     std::filesystem::create_directories(dir / "drives/c/Windows");
     std::filesystem::create_directories(dir / "drives/c/tuw");
     scratch::write(dir / "drives/c/Windows/TULEX.INI", "[INSTALL]\nSuccess=1\n");
+    // Files that ".." must not reach: beside the drives root and beside the drive.
+    scratch::write(dir / "outside.ini", "[INSTALL]\nSuccess=1\n");
+    scratch::write(dir / "drives/beside.ini", "[INSTALL]\nSuccess=1\n");
     struct Case {
         const char* name;
         UINT expected;
     };
     const std::vector<Case> cases = {
-        {"c:\\windows\\tulex.ini", 1},  {"C:\\WINDOWS\\Tulex.Ini", 1},
-        {"c:/windows/tulex.ini", 1},    {"c:\\\\windows\\.\\tulex.ini", 1},
-        {"c:windows\\tulex.ini", 1},    {"c:\\tuw\\tulex.ini", 99},
+        {"c:\\windows\\tulex.ini", 1},
+        {"C:\\WINDOWS\\Tulex.Ini", 1},
+        {"c:/windows/tulex.ini", 1},
+        {"c:\\\\windows\\.\\tulex.ini", 1},
+        {"c:windows\\tulex.ini", 1},
+        {"c:\\tuw\\tulex.ini", 99},
         {"d:\\windows\\tulex.ini", 99},
+        // ".." goes up one directory, never above the drive, and needs no directory to exist.
+        {"c:\\tuw\\..\\windows\\tulex.ini", 1},
+        {"c:\\nosuch\\..\\windows\\tulex.ini", 1},
+        {"c:\\..\\windows\\tulex.ini", 1},
+        {"c:\\..\\..\\outside.ini", 99},
+        {"c:\\windows\\..\\..\\..\\outside.ini", 99},
+        {"c:..\\beside.ini", 99},
+        {"c:\\..\\beside.ini", 99},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GetPrivateProfileIntA("INSTALL", "Success", 99, c.name), c.expected) << c.name;
@@ -372,8 +410,14 @@ TEST(ProfileNames, MapsDriveLettersUnderTheDrivesRoot) {
     // A new file goes into the directory that exists, whatever the case it was named in.
     EXPECT_EQ(WritePrivateProfileStringA("s", "k", "v", "C:\\WINDOWS\\new.ini"), TRUE);
     EXPECT_EQ(WritePrivateProfileStringA(nullptr, nullptr, nullptr, "C:\\WINDOWS\\new.ini"), TRUE);
+    // Nor does a write leave the drive.
+    EXPECT_EQ(WritePrivateProfileStringA("s", "k", "v", "c:\\..\\..\\escaped.ini"), TRUE);
+    EXPECT_EQ(WritePrivateProfileStringA(nullptr, nullptr, nullptr, "c:\\..\\..\\escaped.ini"),
+              TRUE);
     ::unsetenv("SETUPKIT_DRIVES");
     EXPECT_EQ(scratch::read(dir / "drives/c/Windows/new.ini"), "[s]\nk=v\n");
+    EXPECT_EQ(scratch::read(dir / "drives/c/escaped.ini"), "[s]\nk=v\n");
+    EXPECT_FALSE(scratch::exists(dir / "escaped.ini"));
 }
 
 TEST(ProfileRead, SeesChangesMadeByOthers) {

@@ -47,11 +47,12 @@ class Dir {
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-    // The names in the directory, sorted: to see that nothing was left behind.
+    // The names in the directory and below it, relative to it and sorted: to see that nothing
+    // was left behind.
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-            out.push_back(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
+            out.push_back(std::filesystem::relative(entry.path(), path_).string());
         }
         std::sort(out.begin(), out.end());
         return out;

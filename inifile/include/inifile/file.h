@@ -110,10 +110,4 @@ class File {
     int held_ = -1;        // the file last read or written, open
 };
 
-// Saves document's serialization to path in one atomic replace, as File::save() does but without
-// its lock and re-read: temporary file, sync, mode (and owner) kept, rename, directory sync.
-// A symbolic link at path is followed. Returns 0 or the errno value of the failed step; on
-// failure path is untouched and no temporary file is left.
-int write_atomically(const std::string& path, const Document& document);
-
 } // namespace ini
