@@ -74,12 +74,33 @@ int icon_code(Icon icon) {
     return SK_GTK_ICON_NONE;
 }
 
+// A caller may start the program with standard descriptors closed. The pipe must not take
+// their numbers (GTK's messages on stderr would land in the reply), and in the child they are
+// opened on /dev/null so that nothing GTK opens takes them either.
+int above_standard(int fd) {
+    if (fd > STDERR_FILENO) {
+        return fd;
+    }
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(fd);
+    return moved;
+}
+
+void open_standard_on_null() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd) {
+            _exit(0);
+        }
+    }
+}
+
 [[noreturn]] void run_child(int fd, pid_t parent, const std::string& path, const Request& request) {
     // If the program goes away, so does its dialog.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) {
         _exit(0);
     }
+    open_standard_on_null();
     void* plugin = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     auto run =
         plugin != nullptr
@@ -146,6 +167,14 @@ int gtk_show(const Request& request, std::string* why) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         *why = std::string("pipe: ") + std::strerror(errno);
+        return kUnavailable;
+    }
+    fds[0] = above_standard(fds[0]);
+    fds[1] = above_standard(fds[1]);
+    if (fds[0] < 0 || fds[1] < 0) {
+        *why = std::string("pipe: ") + std::strerror(errno);
+        close(fds[0]);
+        close(fds[1]);
         return kUnavailable;
     }
     pid_t parent = getpid();

@@ -309,6 +309,18 @@ class Gtk(DialogCase):
         code, out, _ = self.kill_display_under([PROBE, YESNO, "Dies", "body"], "Dies")
         self.assertEqual((code, out), (0, "answer=0\n"))
 
+    def test_closed_standard_streams(self):
+        # Started with stdout and stderr closed, while GTK has something to say on stderr (a
+        # module it cannot load): what GTK writes must not reach the answer.
+        env = dict(self.env, GTK_MODULES="sk-no-such-module")
+        p = subprocess.Popen([PROBE, YESNO, "Closed streams", "body"], env=env,
+                             stdin=subprocess.DEVNULL, start_new_session=True,
+                             preexec_fn=lambda: (os.close(1), os.close(2)))
+        self.procs.append(p)
+        w = self.dialog("Closed streams", p)
+        desktop.press(self.env, w, "Return")
+        self.assertEqual(p.wait(15), IDYES)
+
     def test_long_body_keeps_buttons_on_screen(self):
         body = "\n".join(f"Line {i} of a long body." for i in range(200))
         p = self.start([PROBE, YESNO, "Long", body])
