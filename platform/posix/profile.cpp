@@ -296,13 +296,13 @@ bool missing(const Opened& opened) {
     return opened.error == ENOENT || opened.error == ENOTDIR;
 }
 
-// Whether an edit of the file may be saved: its directory (and the file, when it exists)
-// writable. Returns 0 or the errno value.
+// Whether an edit of the file may be saved: the file, when it exists, writable; its directory
+// writable and readable too (the save opens it to sync it). Returns 0 or the errno value.
 int check_writable(const Opened& opened) {
     if (!missing(opened) && ::access(opened.path.c_str(), W_OK) != 0) {
         return errno;
     }
-    if (::access(directory_of(opened.path).c_str(), W_OK | X_OK) != 0) {
+    if (::access(directory_of(opened.path).c_str(), R_OK | W_OK | X_OK) != 0) {
         return errno;
     }
     return 0;

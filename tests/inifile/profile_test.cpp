@@ -189,12 +189,18 @@ TEST(ProfileWrite, FailsOnFilesItCannotReadOrReplace) {
     scratch::write(dir / "ro/a.ini", "[s]\nk=v\n");
     ::chmod((dir / "ro/a.ini").c_str(), 0666);
     ::chmod((dir / "ro").c_str(), 0555);
+    // Writable but not readable: the flush could not sync it.
+    ::mkdir((dir / "wx").c_str(), 0755);
+    scratch::write(dir / "wx/a.ini", "[s]\nk=v\n");
+    ::chmod((dir / "wx/a.ini").c_str(), 0666);
+    ::chmod((dir / "wx").c_str(), 0333);
     const int code = scratch::in_child([&] {
         if (!scratch::drop_root()) {
             return 100;
         }
         int failures = 0;
-        for (const std::string& file : {dir / "secret.ini", dir / "ro/a.ini", dir / "ro/new.ini"}) {
+        for (const std::string& file :
+             {dir / "secret.ini", dir / "ro/a.ini", dir / "ro/new.ini", dir / "wx/a.ini"}) {
             failures += WritePrivateProfileStringA("s", "k", "new", file.c_str()) != FALSE;
             failures += GetLastError() != ERROR_ACCESS_DENIED;
         }
