@@ -74,9 +74,9 @@ extern "C" void on_signal(int signo) {
     g_caught = signo;
 }
 
-// SIGINT (Ctrl-C) and SIGHUP (the terminal went away) during the prompt end the prompt, not
-// the process. They stay blocked except inside ppoll, so neither can slip in between a check
-// and a blocking read.
+// SIGINT and SIGQUIT (Ctrl-C, Ctrl-\), SIGHUP (the terminal went away) and SIGTERM during the
+// prompt end the prompt, not the process, so the terminal's modes are always put back. They
+// stay blocked except inside ppoll, so none can slip in between a check and a blocking read.
 class InterruptCatcher {
   public:
     InterruptCatcher() {
@@ -111,7 +111,7 @@ class InterruptCatcher {
     const sigset_t* wait_mask() const { return &wait_mask_; }
 
   private:
-    static constexpr int kCaught[] = {SIGINT, SIGHUP};
+    static constexpr int kCaught[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
     sigset_t saved_mask_{};
     sigset_t wait_mask_{};
     struct sigaction saved_actions_[std::size(kCaught)]{};
@@ -132,7 +132,7 @@ bool write_all(int fd, std::string_view s) {
 }
 
 // Reads one line from the terminal into *line (line feed dropped). Returns false when no line
-// will come: end of input, Ctrl-C, the terminal hung up or failed.
+// will come: end of input, one of the caught signals, the terminal hung up or failed.
 bool read_line(int fd, const InterruptCatcher& catcher, std::string* line) {
     line->clear();
     for (;;) {
@@ -170,8 +170,7 @@ int open_tty(std::string* why) {
     return fd;
 }
 
-int ask(int fd, const Request& request) {
-    InterruptCatcher catcher;
+int ask(int fd, const Request& request, const InterruptCatcher& catcher) {
     if (!write_all(fd, tty_layout(request))) {
         return 0;
     }
@@ -260,8 +259,11 @@ int tty_show(const Request& request, std::string* why) {
     }
     int answer;
     {
+        // The catcher outlives the modes: no signal can end the process between a change of
+        // the modes and their restoring.
+        InterruptCatcher catcher;
         TerminalModes modes(fd);
-        answer = ask(fd, request);
+        answer = ask(fd, request, catcher);
     }
     close(fd);
     return answer;

@@ -85,6 +85,7 @@ class Terminal(unittest.TestCase):
             (YESNO, ["maybe\r", "y\r"], IDYES),  # unclear: asked again
             (YESNO, ["\x04"], IDNO),          # end of input
             (YESNO, ["\x03"], IDNO),          # Ctrl-C: SIGINT ends the prompt, not the program
+            (YESNO, ["\x1c"], IDNO),          # Ctrl-\: SIGQUIT likewise
         ]
         for style, keys, expected in cases:
             with self.subTest(style=style, keys=keys):
@@ -103,18 +104,22 @@ class Terminal(unittest.TestCase):
         self.assertEqual(prompts[0], "\r\n\r\n\r\nPress Enter to continue. ")
 
     def test_raw_terminal_is_used_and_restored(self):
-        for keys, expected in ((["n\r"], IDNO), (["\x03"], IDNO), (["\r"], IDYES)):
+        for keys, expected in ((["n\r"], IDNO), (["\x03"], IDNO), (["\x1c"], IDNO),
+                               (["\r"], IDYES)):
             with self.subTest(keys=keys):
                 code, _, _, _, before, after = self.run_probe(YESNO, keys, raw=True)
                 self.assertEqual(code, expected)
                 self.assertEqual(after, before)
 
-    def test_sigint_from_outside_and_hangup(self):
-        with desktop.Pty([PROBE, YESNO, "t", "b"], plain_env()) as pty:
-            pty.read_until("[Y/n] ")
-            pty.proc.send_signal(signal.SIGINT)
-            code, out, _ = pty.finish()
-            self.assertEqual((code, out), (IDNO, "answer=7\n"))
+    def test_signals_from_outside_and_hangup(self):
+        for signo in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=signo), \
+                    desktop.Pty([PROBE, YESNO, "t", "b"], plain_env(), raw=True) as pty:
+                pty.read_until("[Y/n] ")
+                pty.proc.send_signal(signo)
+                code, out, _ = pty.finish()
+                self.assertEqual((code, out), (IDNO, "answer=7\n"))
+                self.assertEqual(pty.terminal_modes(), pty.modes)
         with desktop.Pty([PROBE, YESNO, "t", "b"], plain_env()) as pty:
             pty.read_until("[Y/n] ")
             os.close(pty.master)  # the terminal goes away
