@@ -46,11 +46,16 @@ def catalog_dir(tmp):
     return tmp
 
 
+# shutdown-prompt is only ever answered No here; should a Yes slip through all the same, its
+# request goes to a bus that is not there instead of the real system's logind.
+NO_SYSTEM_BUS = "unix:path=/nonexistent/setupkit-test-no-system-bus"
+
+
 def plain_env(**extra):
-    """No display, no forced frontend."""
+    """No display, no forced frontend, no system bus."""
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SETUPKIT_FRONTEND")}
-    env.update(extra)
+    env.update(DBUS_SYSTEM_BUS_ADDRESS=NO_SYSTEM_BUS, **extra)
     return env
 
 
@@ -218,6 +223,7 @@ class DialogCase(unittest.TestCase):
     def setUp(self):
         self.stack = __import__("contextlib").ExitStack()
         self.x, self.env = self.stack.enter_context(desktop.desktop())
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = NO_SYSTEM_BUS
         self.procs = []
 
     def tearDown(self):

@@ -9,6 +9,8 @@ lib=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset LD_LIBRARY_PATH DRENLIB_CATALOG
+# No box is answered Yes here; were one all the same, no real logind would hear of it.
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/setupkit-test-no-system-bus
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
