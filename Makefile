@@ -1,5 +1,5 @@
 # The commands the README names. Each one sets up what it needs first.
-.PHONY: setup build test demo bench asan clean
+.PHONY: setup build test demo bench asan lint clean
 
 setup:
 	@scripts/setup
@@ -22,6 +22,9 @@ demo: build
 bench: build
 	@scripts/setup bench
 	@for b in bench/*-bench; do echo "== $$b"; "$$b" || exit 1; done
+
+lint: build
+	@git ls-files '*.cpp' | grep -v '^tests/\|^bench/' | xargs clang-tidy -p build --quiet
 
 clean:
 	rm -rf build build-asan
