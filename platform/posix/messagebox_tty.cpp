@@ -49,8 +49,9 @@ class TerminalModes {
         wanted.c_lflag |= ICANON | ECHO | ISIG;
         wanted.c_iflag |= ICRNL;
         wanted.c_oflag |= OPOST | ONLCR;
-        if (std::memcmp(&wanted, &saved_, sizeof wanted) != 0 &&
-            tcsetattr(fd_, TCSADRAIN, &wanted) == 0) {
+        bool same = wanted.c_lflag == saved_.c_lflag && wanted.c_iflag == saved_.c_iflag &&
+                    wanted.c_oflag == saved_.c_oflag;
+        if (!same && tcsetattr(fd_, TCSADRAIN, &wanted) == 0) {
             changed_ = true;
         }
     }
