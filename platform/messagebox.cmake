@@ -5,6 +5,7 @@ if(SK_SIDE STREQUAL posix)
   add_library(sk_messagebox STATIC
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox_tty.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox_signals.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox_gtk_loader.cpp)
   target_include_directories(sk_messagebox PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix)
   target_link_libraries(sk_messagebox PUBLIC sk_winapi ${CMAKE_DL_LIBS})

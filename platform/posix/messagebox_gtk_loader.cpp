@@ -3,9 +3,15 @@
 // dialog (GDK then ends its process) only ends the child. The child reports through a pipe:
 //   'L' text   the plugin could not be loaded
 //   'U' text   no display could be opened
-//   'S' [b]    the display is open; b is the plugin's result ('1' chosen, '0' dismissed),
-//              missing if the child died first
+//   'S' [b]    the window is on the screen; b is the plugin's result ('1' chosen, '0'
+//              dismissed), missing if the child died first
+// A display server that takes the connection but never answers would leave us waiting for
+// ever: without a first byte within kShowLimit the child is killed and the next frontend
+// tried. Once the window is up there is no limit (a server that freezes then keeps the box
+// waiting, as a user would). The signals that would end the program end the wait instead, as
+// at the terminal: the child is killed and the box answers "not Yes".
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -13,16 +19,20 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "messagebox_frontend.h"
 #include "messagebox_plugin.h"
+#include "messagebox_signals.h"
 
 namespace sk::mbox {
 
 namespace {
+
+constexpr std::chrono::seconds kShowLimit{10};
 
 bool env_set(const char* name) {
     const char* v = std::getenv(name);
@@ -40,6 +50,13 @@ std::string plugin_path() {
     std::string dir(exe, static_cast<std::size_t>(n));
     dir.erase(dir.rfind('/'));
     return dir + "/../lib/setupkit/" + SK_MESSAGEBOX_GTK_FILE;
+}
+
+std::string display_names() {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return std::string("DISPLAY=") + (display ? display : "") +
+           ", WAYLAND_DISPLAY=" + (wayland ? wayland : "");
 }
 
 void send(int fd, const std::string& s) {
@@ -120,28 +137,48 @@ void open_standard_on_null() {
     box.opened = [](void* ctx) { send(*static_cast<int*>(ctx), "S"); };
     int answer = run(&box);
     if (answer < 0) {
-        const char* display = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        send(fd, std::string("Ucannot open the display (DISPLAY=") + (display ? display : "") +
-                     ", WAYLAND_DISPLAY=" + (wayland ? wayland : "") + ")");
+        send(fd, "Ucannot open the display (" + display_names() + ")");
     } else {
         send(fd, answer == 1 ? "1" : "0");
     }
     _exit(0);
 }
 
-std::string read_all(int fd) {
-    std::string out;
-    char buf[512];
+enum class Ended { replied, late, interrupted };
+
+// Reads the child's reply into *reply until the child closes the pipe. Returns late when not
+// even the first byte came within kShowLimit, interrupted when a caught signal came first.
+Ended read_reply(int fd, const InterruptCatcher& catcher, std::string* reply) {
+    auto deadline = std::chrono::steady_clock::now() + kShowLimit;
     for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
+        timespec left{};
+        if (reply->empty()) {
+            auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (ns.count() <= 0) {
+                return Ended::late;
+            }
+            left.tv_sec = static_cast<time_t>(ns.count() / 1000000000);
+            left.tv_nsec = static_cast<long>(ns.count() % 1000000000);
+        }
+        pollfd pfd{fd, POLLIN, 0};
+        int ready = ppoll(&pfd, 1, reply->empty() ? &left : nullptr, catcher.wait_mask());
+        if (catcher.caught()) {
+            return Ended::interrupted;
+        }
+        if (ready == 0 || (ready < 0 && errno == EINTR)) {
+            continue;
+        }
+        char buf[512];
+        ssize_t n = ready < 0 ? -1 : read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            return out;
+            // A Ctrl-C that ended the child as well may still wait to reach us.
+            return catcher.caught() ? Ended::interrupted : Ended::replied;
         }
-        out.append(buf, static_cast<std::size_t>(n));
+        reply->append(buf, static_cast<std::size_t>(n));
     }
 }
 
@@ -177,9 +214,12 @@ int gtk_show(const Request& request, std::string* why) {
         close(fds[1]);
         return kUnavailable;
     }
+    // Caught from before the fork, so that no moment is left where they end the program.
+    InterruptCatcher catcher;
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        catcher.restore();
         close(fds[0]);
         run_child(fds[1], parent, path, request);
     }
@@ -189,12 +229,24 @@ int gtk_show(const Request& request, std::string* why) {
         close(fds[0]);
         return kUnavailable;
     }
-    std::string reply = read_all(fds[0]);
+    std::string reply;
+    Ended ended = read_reply(fds[0], catcher, &reply);
     close(fds[0]);
+    if (ended != Ended::replied) {
+        kill(pid, SIGKILL);
+    }
     int status = reap(pid);
 
+    if (ended == Ended::interrupted) {
+        return dismissed_answer(request);
+    }
+    if (ended == Ended::late) {
+        *why = "the display (" + display_names() + ") did not answer within " +
+               std::to_string(kShowLimit.count()) + " s";
+        return kUnavailable;
+    }
     if (reply.empty()) {
-        *why = "the dialog process ended before opening the display (wait status " +
+        *why = "the dialog process ended before its window was shown (wait status " +
                std::to_string(status) + ")";
         return kUnavailable;
     }

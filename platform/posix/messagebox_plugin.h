@@ -17,7 +17,7 @@ struct sk_gtk_box {
     const char* text;    // the same, line feeds kept
     int yes_no;          // nonzero: Yes and No, Yes the default; zero: OK alone
     int icon;            // an sk_gtk_icon value
-    void (*opened)(void* ctx); // called once the display is open, before the dialog is built
+    void (*opened)(void* ctx); // called once, when the dialog's window is on the screen
     void* ctx;
 };
 

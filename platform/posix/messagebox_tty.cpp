@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <iterator>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "messagebox_signals.h"
 #include "messagebox_tty.h"
 
 namespace sk::mbox {
@@ -69,55 +68,6 @@ class TerminalModes {
     bool changed_ = false;
 };
 
-volatile sig_atomic_t g_caught = 0;
-
-extern "C" void on_signal(int signo) {
-    g_caught = signo;
-}
-
-// SIGINT and SIGQUIT (Ctrl-C, Ctrl-\), SIGHUP (the terminal went away) and SIGTERM during the
-// prompt end the prompt, not the process, so the terminal's modes are always put back. They
-// stay blocked except inside ppoll, so none can slip in between a check and a blocking read.
-class InterruptCatcher {
-  public:
-    InterruptCatcher() {
-        g_caught = 0;
-        sigset_t block;
-        sigemptyset(&block);
-        for (int signo : kCaught) {
-            sigaddset(&block, signo);
-        }
-        sigprocmask(SIG_BLOCK, &block, &saved_mask_);
-        struct sigaction action {};
-        action.sa_handler = on_signal;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < std::size(kCaught); ++i) {
-            sigaction(kCaught[i], &action, &saved_actions_[i]);
-        }
-        wait_mask_ = saved_mask_;
-        for (int signo : kCaught) {
-            sigdelset(&wait_mask_, signo);
-        }
-    }
-    ~InterruptCatcher() {
-        // Unblock first, while our handler still catches a pending signal.
-        sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
-        for (std::size_t i = 0; i < std::size(kCaught); ++i) {
-            sigaction(kCaught[i], &saved_actions_[i], nullptr);
-        }
-    }
-    InterruptCatcher(const InterruptCatcher&) = delete;
-    InterruptCatcher& operator=(const InterruptCatcher&) = delete;
-
-    const sigset_t* wait_mask() const { return &wait_mask_; }
-
-  private:
-    static constexpr int kCaught[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-    sigset_t saved_mask_{};
-    sigset_t wait_mask_{};
-    struct sigaction saved_actions_[std::size(kCaught)]{};
-};
-
 bool write_all(int fd, std::string_view s) {
     while (!s.empty()) {
         ssize_t n = write(fd, s.data(), s.size());
@@ -139,7 +89,7 @@ bool read_line(int fd, const InterruptCatcher& catcher, std::string* line) {
     for (;;) {
         pollfd pfd{fd, POLLIN, 0};
         int ready = ppoll(&pfd, 1, nullptr, catcher.wait_mask());
-        if (g_caught != 0) {
+        if (catcher.caught()) {
             return false;
         }
         if (ready < 0 && errno == EINTR) {

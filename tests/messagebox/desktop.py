@@ -64,6 +64,16 @@ class Xvfb:
                 with contextlib.suppress(FileNotFoundError):
                     os.unlink(left)
 
+    @contextlib.contextmanager
+    def frozen(self):
+        """Stops the server (it keeps accepting connections but answers nothing), then lets
+        it go on."""
+        self.proc.send_signal(signal.SIGSTOP)
+        try:
+            yield
+        finally:
+            self.proc.send_signal(signal.SIGCONT)
+
     def __exit__(self, *exc):
         if self.proc and self.proc.poll() is None:
             self.proc.terminate()

@@ -320,6 +320,37 @@ class Gtk(DialogCase):
         code, out, _ = self.kill_display_under([PROBE, YESNO, "Dies", "body"], "Dies")
         self.assertEqual((code, out), (0, "answer=0\n"))
 
+    def test_signals_end_the_wait_as_not_yes(self):
+        # As at the terminal: the signals that would end the program answer "not Yes" and the
+        # program goes on.
+        cases = [  # style, signal, answer
+            (YESNO, signal.SIGINT, IDNO),
+            (YESNO, signal.SIGTERM, IDNO),
+            (YESNO, signal.SIGQUIT, IDNO),
+            (YESNO, signal.SIGHUP, IDNO),
+            (OK, signal.SIGTERM, IDOK),
+        ]
+        for style, signo, expected in cases:
+            with self.subTest(style=style, signal=signo.name):
+                title = f"Signal {style} {signo.name}"
+                p = self.start([PROBE, style, title, "body"])
+                self.dialog(title, p)
+                p.send_signal(signo)
+                code, out, err = self.finish(p)
+                self.assertEqual((code, out), (expected, f"answer={expected}\n"), err)
+
+    def test_display_that_does_not_answer(self):
+        # A server that accepts the connection but never answers: after a while the box goes
+        # to the terminal, as when there is no display.
+        with desktop.Xvfb() as x, x.frozen():
+            with desktop.Pty([PROBE, YESNO, "t", "b"], dict(self.env, DISPLAY=x.display)) as pty:
+                pty.read_until("[Y/n] ", timeout=60)
+                pty.write("n\r")
+                code, _, err = pty.finish()
+        self.assertEqual(code, IDNO)
+        self.assertIn(f"the display (DISPLAY={x.display}, WAYLAND_DISPLAY=) did not answer", err)
+        self.assertIn("trying the next frontend", err)
+
     def test_closed_standard_streams(self):
         # Started with stdout and stderr closed, while GTK has something to say on stderr (a
         # module it cannot load): what GTK writes must not reach the answer.
@@ -391,6 +422,26 @@ class GtkPrograms(DialogCase):
             with self.subTest(program=program):
                 code, _, err = self.kill_display_under([os.path.join(BIN, program)], TITLE)
                 self.assertEqual(code, expected, err)
+
+    def test_ctrl_c_at_the_terminal(self):
+        # Ctrl-C reaches the program and its dialog process alike.
+        for program, expected in zip(PROGRAMS, (0, 1, 0)):
+            with self.subTest(program=program):
+                with desktop.Pty([os.path.join(BIN, program)], self.env) as pty:
+                    self.dialog(TITLE, pty.proc)
+                    pty.write("\x03")
+                    code, _, err = pty.finish()
+                self.assertEqual(code, expected, err)
+
+    def test_display_that_does_not_answer(self):
+        # Neither a display that answers nor a terminal: no box, and the program ends.
+        with desktop.Xvfb() as x, x.frozen():
+            p = self.start([os.path.join(BIN, "continue-prompt")],
+                           dict(self.env, DISPLAY=x.display))
+            code, _, err = self.finish(p, timeout=60)
+        self.assertEqual(code, 1, err)
+        self.assertIn("did not answer", err)
+        self.assertIn("no display and no terminal", err)
 
 
 GROUPS = {"terminal": [Terminal], "none": [NoFrontend], "gtk": [Gtk],

@@ -1,6 +1,7 @@
 // The message box's decisions that need no display or terminal: decoding the call, choosing
 // and falling back between frontends, and the terminal prompt's text and replies.
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "messagebox_frontend.h"
+#include "messagebox_signals.h"
 #include "messagebox_tty.h"
 #include "winapi.h"
 
@@ -195,6 +197,67 @@ TEST(MessageBoxTerminal, LayoutKeepsTextLiteralAndHarmless) {
     Request wide;
     wide.caption = std::string(200, 'c');
     EXPECT_EQ(tty_layout(wide), "\n" + wide.caption + "\n" + std::string(72, '=') + "\n\n\n\n");
+}
+
+volatile sig_atomic_t g_previous_ran = 0;
+extern "C" void previous_handler(int) {
+    g_previous_ran = 1;
+}
+
+// Sets the handler of `signo` for one test and puts the original back at its end.
+class Handling {
+  public:
+    Handling(int signo, void (*handler)(int)) : signo_(signo) {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        sigaction(signo_, &action, &original_);
+    }
+    ~Handling() { sigaction(signo_, &original_, nullptr); }
+    Handling(const Handling&) = delete;
+    Handling& operator=(const Handling&) = delete;
+
+    static void (*current(int signo))(int) {
+        struct sigaction now {};
+        sigaction(signo, nullptr, &now);
+        return now.sa_handler;
+    }
+
+  private:
+    int signo_;
+    struct sigaction original_ {};
+};
+
+TEST(MessageBoxInterrupts, HeldDuringTheWaitThenPutBack) {
+    Handling previous(SIGTERM, previous_handler);
+    sigset_t mask_before;
+    sigprocmask(SIG_SETMASK, nullptr, &mask_before);
+    {
+        InterruptCatcher catcher;
+        EXPECT_FALSE(catcher.caught());
+        raise(SIGTERM); // held while blocked: seen, yet neither the process nor its handler ends
+        EXPECT_TRUE(catcher.caught());
+    }
+    // The signal that came during the wait was the catcher's; the program's handling is back.
+    EXPECT_EQ(g_previous_ran, 0);
+    EXPECT_EQ(Handling::current(SIGTERM), previous_handler);
+    sigset_t mask_after;
+    sigprocmask(SIG_SETMASK, nullptr, &mask_after);
+    for (int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+        EXPECT_EQ(sigismember(&mask_after, signo), sigismember(&mask_before, signo)) << signo;
+    }
+    raise(SIGTERM);
+    EXPECT_EQ(g_previous_ran, 1);
+}
+
+TEST(MessageBoxInterrupts, IgnoredSignalsStayIgnored) {
+    // A job started with SIGINT ignored (in the background of a script, say) must not have
+    // its box answered by a Ctrl-C meant for another.
+    Handling ignored(SIGINT, SIG_IGN);
+    InterruptCatcher catcher;
+    EXPECT_EQ(Handling::current(SIGINT), SIG_IGN);
+    raise(SIGINT);
+    EXPECT_FALSE(catcher.caught());
 }
 
 } // namespace

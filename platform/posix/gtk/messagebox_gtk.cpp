@@ -117,6 +117,14 @@ GtkWidget* build(const sk_gtk_box* box) {
     return dialog;
 }
 
+// The server mapped the window: the box is on the screen. Said once, however often it maps.
+gboolean on_first_map(GtkWidget* dialog, GdkEvent*, gpointer data) {
+    g_signal_handlers_disconnect_by_func(dialog, reinterpret_cast<gpointer>(on_first_map), data);
+    const auto* box = static_cast<const sk_gtk_box*>(data);
+    box->opened(box->ctx);
+    return FALSE;
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int sk_messagebox_gtk_run(const sk_gtk_box* box) {
@@ -132,10 +140,11 @@ extern "C" __attribute__((visibility("default"))) int sk_messagebox_gtk_run(cons
     if (!open) {
         return -1;
     }
-    if (box->opened != nullptr) {
-        box->opened(box->ctx);
-    }
     GtkWidget* dialog = build(box);
+    if (box->opened != nullptr) {
+        g_signal_connect(dialog, "map-event", G_CALLBACK(on_first_map),
+                         const_cast<sk_gtk_box*>(box));
+    }
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     // Take the window off the screen before the caller goes on.
     gtk_widget_destroy(dialog);

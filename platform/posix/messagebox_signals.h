@@ -1,0 +1,39 @@
+// The signals that would end the program while a message box waits for its answer: SIGINT
+// and SIGQUIT (Ctrl-C, Ctrl-\), SIGTERM and SIGHUP (the terminal went away). Every frontend
+// takes them as "not Yes" and returns instead of dying, so the caller always gets an answer.
+#pragma once
+
+#include <csignal>
+#include <iterator>
+
+namespace sk::mbox {
+
+// For as long as it lives, catches those signals and keeps them blocked except inside ppoll
+// with wait_mask(), so that none can slip in between a check and a blocking wait. Signals the
+// program ignores are left alone. Its destructor puts the previous handlers and signal mask
+// back. One at a time.
+class InterruptCatcher {
+  public:
+    InterruptCatcher();
+    ~InterruptCatcher() { restore(); }
+    InterruptCatcher(const InterruptCatcher&) = delete;
+    InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+
+    // The signal mask to wait with: the caller's, with the caught signals let through.
+    const sigset_t* wait_mask() const { return &wait_mask_; }
+
+    // Returns true when one of the signals arrived since construction, or is waiting to.
+    bool caught() const;
+
+    // Puts back the previous handlers and mask. A child forked while the catcher lives calls
+    // this first, so that it starts with the program's own handling.
+    void restore();
+
+  private:
+    static constexpr int kCaught[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+    sigset_t saved_mask_{};
+    sigset_t wait_mask_{};
+    struct sigaction saved_actions_[std::size(kCaught)]{};
+};
+
+} // namespace sk::mbox
