@@ -9,13 +9,13 @@ source "$(dirname "$0")/lib.sh"
 # Writes one status file: "-" for no file, "dir" for a directory in its place, otherwise
 # "ABORT,SUCCESS" where an empty field leaves the key out.
 status_file() {
-    local path=$1 spec=$2
+    local path=$1 values=$2
     mkdir -p "$(dirname "$path")"
-    case $spec in
+    case $values in
     -) return ;;
     dir) mkdir "$path" && return ;;
     esac
-    local abort=${spec%%,*} success=${spec#*,}
+    local abort=${values%%,*} success=${values#*,}
     {
         echo '[INSTALL]'
         [[ -n $abort ]] && echo "InstallAborted=$abort"
