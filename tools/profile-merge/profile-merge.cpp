@@ -4,7 +4,6 @@
 // when SOURCE does not exist), 1 when a file could not be read or written (a DESTINATION that
 // cannot be written stays as it was), 2 for a bad command line.
 #include "filenames.h"
-#include "filesizelimit.h"
 #include "profile_discard.h"
 #include "report.h"
 #include "wholeread.h"
@@ -48,7 +47,6 @@ int Merge(LPCSTR source, LPCSTR destination) {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
-    FailWritesPastFileSizeLimit();
     const FileNames names = SplitFileNames(lpCmdLine);
     if (names.destination == nullptr) {
         return ReportUsage(kProgram, "SOURCE DESTINATION");
