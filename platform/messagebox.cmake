@@ -25,7 +25,6 @@ if(SK_SIDE STREQUAL posix)
     target_link_options(sk_messagebox_gtk PRIVATE -Wl,--no-undefined)
     # Whoever builds a program gets the dialog with it.
     add_dependencies(sk_messagebox sk_messagebox_gtk)
-    install(TARGETS sk_messagebox_gtk LIBRARY DESTINATION lib/setupkit)
   else()
     message(STATUS "GTK 3 not found: message boxes will use the terminal only")
   endif()
