@@ -1,5 +1,5 @@
 # The commands the README names. Each one sets up what it needs first.
-.PHONY: setup build test demo bench asan lint clean
+.PHONY: setup build test demo bench asan lint package clean
 
 setup:
 	@scripts/setup
@@ -22,6 +22,13 @@ demo: build
 bench: build
 	@scripts/setup bench
 	@for b in bench/*-bench; do echo "== $$b"; "$$b" || exit 1; done
+
+# The Debian package in build/package/, checked by lintian (errors fail, warnings are shown).
+package: build
+	@scripts/setup package
+	@rm -rf build/package
+	@cpack --config build/CPackConfig.cmake
+	@lintian --fail-on error build/package/setupkit_*.deb
 
 lint: build
 	@git ls-files '*.cpp' | grep -v '^tests/\|^bench/' | xargs clang-tidy -p build --quiet
