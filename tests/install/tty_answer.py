@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs a prompt program on a fresh pseudo-terminal as its controlling terminal, answers its
 prompt, and passes on what it showed there and its exit code.
-Usage: tty_answer.py ANSWER PROGRAM [ARG...]   (ANSWER is typed once the program falls quiet)"""
+Usage: tty_answer.py ANSWER PROGRAM [ARG...]
+ANSWER is typed whenever the program waits at a prompt."""
 import os
 import pty
 import select
@@ -19,8 +20,8 @@ deadline = time.monotonic() + 20
 while time.monotonic() < deadline:
     ready, _, _ = select.select([fd], [], [], 0.2)
     if not ready:
-        # Quiet after some output: the program waits at its prompt.
-        if shown and not answered:
+        # Quiet, with the cursor after a prompt ("...] ", "... "): the program waits for us.
+        if shown.endswith(b" ") and not answered:
             os.write(fd, answer.encode() + b"\n")
             answered = True
         continue
@@ -31,6 +32,7 @@ while time.monotonic() < deadline:
     if not chunk:
         break
     shown += chunk
+    answered = False  # a prompt shown again (after a flush or a bad answer) is answered again
 else:
     os.kill(pid, 9)
     sys.stderr.write("tty_answer: no end within 20 s\n")
