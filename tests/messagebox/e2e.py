@@ -388,6 +388,21 @@ class Gtk(DialogCase):
                 code, out, err = self.answer([PROBE, style, title, body], title, key, name)
                 self.assertEqual((code, out, err), (expected, f"answer={expected}\n", ""))
 
+    def test_hostile_text_is_shown_by_the_shared_rules(self):
+        # As at the terminal: control characters as '?', Windows-1252 bytes as their characters,
+        # UTF-8 as it is, in the title and in the body.
+        caption = b"Hostile \x1b[31m\xc2\x9b\x9b caf\xe9"
+        body = (b"ESC \x1b[2J BEL \x07 CSI \xc2\x9b" b"31m DEL \x7f\n"
+                b"Windows-1252: \x93quoted\x94 \x80 5 caf\xe9\n"
+                b"UTF-8: \xc3\xa9t\xc3\xa9 \xe2\x82\xac\n"
+                b"undefined in 1252: \x81\x8d\x8f\x90\x9d surrogate: \xed\xa0\x80 "
+                b"overlong: \xc0\xaf")
+        p = self.start([PROBE, YESNO, caption, body])
+        w = self.dialog("Hostile ?[31m?\u203a caf\u00e9", p)
+        self.shot("probe-hostile")
+        desktop.press(self.env, w, "Escape")
+        self.assertEqual(self.finish(p)[0], IDNO)
+
     def test_window_closed_or_killed(self):
         cases = [  # xdotool action, answer: closed is a No, a killed connection no answer
             ("windowclose", IDNO),
