@@ -131,14 +131,20 @@ bool OtherSpellings(const std::string& dir, const std::string& wanted,
                    : "cannot read the catalog directory " + dir + ": " + std::strerror(errno);
         return false;
     }
+    std::size_t before = names->size();
     while (dirent* entry = readdir(d)) {
         if (SameIgnoringCase(entry->d_name, wanted) && entry->d_name != wanted) {
             names->emplace_back(entry->d_name);
         }
     }
     closedir(d);
-    std::sort(names->begin(), names->end());
+    std::sort(names->begin() + static_cast<std::ptrdiff_t>(before), names->end());
     return true;
+}
+
+std::string NotFound(const std::string& dir, std::string_view module) {
+    return "no catalog module \"" + std::string(module) + "\" in " + dir + " (looked for " +
+           std::string(module) + ".cat)";
 }
 
 } // namespace
@@ -181,42 +187,33 @@ Texts ParseModule(std::string_view content, std::string_view fileName,
 std::string FindModuleFile(const std::string& dir, std::string_view module,
                            std::vector<std::string>& diagnostics) {
     const std::string wanted = std::string(module) + ".cat";
-    const std::string notFound = "no catalog module \"" + std::string(module) + "\" in " + dir +
-                                 " (looked for " + wanted + ")";
     if (module.empty() || module.find_first_of("/\\") != std::string_view::npos) {
-        diagnostics.push_back(notFound);
+        diagnostics.push_back(NotFound(dir, module));
         return "";
     }
-    std::string problem = EntryProblem(dir + "/" + wanted);
-    if (problem.empty()) {
+    if (EntryProblem(dir + "/" + wanted).empty()) {
         return dir + "/" + wanted;
     }
-    // Other spellings; only regular files count. When none is usable, the first name that
-    // exists says what stands there instead.
-    std::string unusable;
-    auto note = [&](const std::string& name, const std::string& why) {
-        if (unusable.empty() && why != kMissing) {
-            unusable = "catalog module \"" + std::string(module) + "\": " + dir + "/" + name + why;
-        }
-    };
-    note(wanted, problem);
-    std::vector<std::string> names;
+    // Then other spellings; only regular files count. When none is usable, the first name
+    // that exists says what stands there instead.
+    std::vector<std::string> names{wanted};
     std::string unreadable;
-    if (!OtherSpellings(dir, wanted, &names, &unreadable)) {
-        diagnostics.push_back(unusable.empty() ? unreadable : unusable);
-        return "";
-    }
+    bool listed = OtherSpellings(dir, wanted, &names, &unreadable);
     std::vector<std::string> matches;
+    std::string unusable;
     for (const std::string& name : names) {
-        problem = EntryProblem(dir + "/" + name);
+        std::string problem = EntryProblem(dir + "/" + name);
         if (problem.empty()) {
             matches.push_back(name);
-        } else {
-            note(name, problem);
+        } else if (unusable.empty() && problem != kMissing) {
+            unusable =
+                "catalog module \"" + std::string(module) + "\": " + dir + "/" + name + problem;
         }
     }
     if (matches.empty()) {
-        diagnostics.push_back(unusable.empty() ? notFound : unusable);
+        diagnostics.push_back(!unusable.empty() ? unusable
+                              : listed          ? NotFound(dir, module)
+                                                : unreadable);
         return "";
     }
     if (matches.size() > 1) {
