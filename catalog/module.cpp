@@ -120,13 +120,21 @@ std::string EntryProblem(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 ? " is a symbolic link to nothing" : kMissing;
 }
 
-// Appends the names in dir other than `wanted` itself that match it ignoring case, in byte
-// order. Returns false, with *why set, when dir cannot be read.
-bool OtherSpellings(const std::string& dir, const std::string& wanted,
+// The message for a module no file stands for; `note` goes inside the parentheses.
+std::string NotFound(const std::string& dir, std::string_view module, const char* note = "") {
+    return "no catalog module \"" + std::string(module) + "\" in " + dir + " (looked for " +
+           std::string(module) + ".cat" + note + ")";
+}
+
+// Appends the names in dir other than "<module>.cat" itself that match it ignoring case, in
+// byte order. Returns false, with *why set, when dir cannot be read.
+bool OtherSpellings(const std::string& dir, std::string_view module,
                     std::vector<std::string>* names, std::string* why) {
+    const std::string wanted = std::string(module) + ".cat";
     DIR* d = opendir(dir.c_str());
     if (d == nullptr) {
-        *why = errno == ENOTDIR
+        *why = errno == ENOENT ? NotFound(dir, module, "; the directory does not exist")
+               : errno == ENOTDIR
                    ? "the catalog directory " + dir + " is not a directory"
                    : "cannot read the catalog directory " + dir + ": " + std::strerror(errno);
         return false;
@@ -140,11 +148,6 @@ bool OtherSpellings(const std::string& dir, const std::string& wanted,
     closedir(d);
     std::sort(names->begin() + static_cast<std::ptrdiff_t>(before), names->end());
     return true;
-}
-
-std::string NotFound(const std::string& dir, std::string_view module) {
-    return "no catalog module \"" + std::string(module) + "\" in " + dir + " (looked for " +
-           std::string(module) + ".cat)";
 }
 
 } // namespace
@@ -198,7 +201,7 @@ std::string FindModuleFile(const std::string& dir, std::string_view module,
     // that exists says what stands there instead.
     std::vector<std::string> names{wanted};
     std::string unreadable;
-    bool listed = OtherSpellings(dir, wanted, &names, &unreadable);
+    bool listed = OtherSpellings(dir, module, &names, &unreadable);
     std::vector<std::string> matches;
     std::string unusable;
     for (const std::string& name : names) {
@@ -211,9 +214,10 @@ std::string FindModuleFile(const std::string& dir, std::string_view module,
         }
     }
     if (matches.empty()) {
-        diagnostics.push_back(!unusable.empty() ? unusable
-                              : listed          ? NotFound(dir, module)
-                                                : unreadable);
+        if (unusable.empty()) {
+            unusable = listed ? NotFound(dir, module) : unreadable;
+        }
+        diagnostics.push_back(unusable);
         return "";
     }
     if (matches.size() > 1) {

@@ -158,15 +158,15 @@ TEST(CatalogLookup, FindsModuleFilesByExactNameThenIgnoringCase) {
     fs::remove(dir.path().parent_path() / "outside.cat");
 }
 
-TEST(CatalogLookup, SaysWhatTheCatalogDirectoryIsWhenItIsNoDirectory) {
+TEST(CatalogLookup, SaysWhenTheCatalogDirectoryIsNoDirectory) {
     TempDir dir;
     dir.Write("plain", "1 x\n");
     const std::pair<std::string, std::string> cases[] = {
         {(dir.path() / "plain").string(),
          "the catalog directory " + (dir.path() / "plain").string() + " is not a directory"},
-        {(dir.path() / "missing").string(), "cannot read the catalog directory " +
-                                                (dir.path() / "missing").string() +
-                                                ": No such file or directory"},
+        {(dir.path() / "missing").string(),
+         "no catalog module \"DSMSG\" in " + (dir.path() / "missing").string() +
+             " (looked for DSMSG.cat; the directory does not exist)"},
     };
     for (const auto& [catalogDir, diagnostic] : cases) {
         std::vector<std::string> diagnostics;
