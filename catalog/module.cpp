@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "catalog.h"
+#include "displaytext.h"
 
 namespace catalog {
 namespace {
@@ -65,7 +66,7 @@ std::string Unescape(std::string_view in, std::string& out) {
             break;
         }
         default:
-            return std::string("unknown escape \\") + in[i];
+            return "unknown escape \\" + std::string(sk::text::first_character(in.substr(i)));
         }
     }
     return "";
@@ -102,9 +103,51 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
                                               [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-bool IsRegularFile(const std::string& path) {
+// Why path is no module file: "" for a regular file (symlinks followed), kMissing when nothing
+// has that name, otherwise what stands there or why it cannot be told, ready to follow the path
+// in a message.
+constexpr const char* kMissing = " does not exist";
+std::string EntryProblem(const std::string& path) {
     struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (stat(path.c_str(), &st) == 0) {
+        return S_ISREG(st.st_mode)   ? ""
+               : S_ISDIR(st.st_mode) ? " is a directory"
+                                     : " is not a regular file";
+    }
+    if (errno != ENOENT && errno != ENOTDIR) {
+        return std::string(": ") + std::strerror(errno);
+    }
+    return lstat(path.c_str(), &st) == 0 ? " is a symbolic link to nothing" : kMissing;
+}
+
+// The message for a module no file stands for; `note` goes inside the parentheses.
+std::string NotFound(const std::string& dir, std::string_view module, const char* note = "") {
+    return "no catalog module \"" + std::string(module) + "\" in " + dir + " (looked for " +
+           std::string(module) + ".cat" + note + ")";
+}
+
+// Appends the names in dir other than "<module>.cat" itself that match it ignoring case, in
+// byte order. Returns false, with *why set, when dir cannot be read.
+bool OtherSpellings(const std::string& dir, std::string_view module,
+                    std::vector<std::string>* names, std::string* why) {
+    const std::string wanted = std::string(module) + ".cat";
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) {
+        *why = errno == ENOENT ? NotFound(dir, module, "; the directory does not exist")
+               : errno == ENOTDIR
+                   ? "the catalog directory " + dir + " is not a directory"
+                   : "cannot read the catalog directory " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    std::size_t before = names->size();
+    while (dirent* entry = readdir(d)) {
+        if (SameIgnoringCase(entry->d_name, wanted) && entry->d_name != wanted) {
+            names->emplace_back(entry->d_name);
+        }
+    }
+    closedir(d);
+    std::sort(names->begin() + static_cast<std::ptrdiff_t>(before), names->end());
+    return true;
 }
 
 } // namespace
@@ -146,27 +189,37 @@ Texts ParseModule(std::string_view content, std::string_view fileName,
 
 std::string FindModuleFile(const std::string& dir, std::string_view module,
                            std::vector<std::string>& diagnostics) {
+    const std::string wanted = std::string(module) + ".cat";
     if (module.empty() || module.find_first_of("/\\") != std::string_view::npos) {
+        diagnostics.push_back(NotFound(dir, module));
         return "";
     }
-    std::string wanted = std::string(module) + ".cat";
-    if (IsRegularFile(dir + "/" + wanted)) {
+    if (EntryProblem(dir + "/" + wanted).empty()) {
         return dir + "/" + wanted;
     }
+    // Then other spellings; only regular files count. When none is usable, the first name
+    // that exists says what stands there instead.
+    std::vector<std::string> names{wanted};
+    std::string unreadable;
+    bool listed = OtherSpellings(dir, module, &names, &unreadable);
     std::vector<std::string> matches;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* entry = readdir(d)) {
-            if (SameIgnoringCase(entry->d_name, wanted) &&
-                IsRegularFile(dir + "/" + entry->d_name)) {
-                matches.emplace_back(entry->d_name);
-            }
+    std::string unusable;
+    for (const std::string& name : names) {
+        std::string problem = EntryProblem(dir + "/" + name);
+        if (problem.empty()) {
+            matches.push_back(name);
+        } else if (unusable.empty() && problem != kMissing) {
+            unusable =
+                "catalog module \"" + std::string(module) + "\": " + dir + "/" + name + problem;
         }
-        closedir(d);
     }
     if (matches.empty()) {
+        if (unusable.empty()) {
+            unusable = listed ? NotFound(dir, module) : unreadable;
+        }
+        diagnostics.push_back(unusable);
         return "";
     }
-    std::sort(matches.begin(), matches.end());
     if (matches.size() > 1) {
         diagnostics.push_back("several files in " + dir + " match module " + std::string(module) +
                               "; using " + matches.front());

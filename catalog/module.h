@@ -19,10 +19,13 @@ using Texts = std::map<std::uint32_t, std::string>;
 Texts ParseModule(std::string_view content, std::string_view fileName,
                   std::vector<std::string>& diagnostics);
 
-// Returns the path of the module's file in dir: "<dir>/<module>.cat" when it exists, otherwise
-// the one file in dir whose name matches "<module>.cat" ignoring ASCII case (the first in byte
-// order, with a message in diagnostics, when several match). Returns "" when there is none, or
-// when the module name is empty or holds '/' or '\'.
+// Returns the path of the module's file in dir: "<dir>/<module>.cat" when it is a regular file
+// (symlinks followed), otherwise the one regular file in dir whose name matches "<module>.cat"
+// ignoring ASCII case (the first in byte order, with a message in diagnostics, when several
+// match). Returns "", with one message in diagnostics, when there is none: the module name is
+// empty or holds '/' or '\', nothing has that name ("no catalog module ..."), a name is taken by
+// something else (a directory, a FIFO, a symlink loop or one to nothing: said so), or dir
+// cannot be read or is no directory.
 std::string FindModuleFile(const std::string& dir, std::string_view module,
                            std::vector<std::string>& diagnostics);
 
