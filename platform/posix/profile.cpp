@@ -144,13 +144,18 @@ DWORD error_from_errno(int error, DWORD otherwise) {
     case ENOENT:
         return ERROR_FILE_NOT_FOUND;
     case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
         return ERROR_PATH_NOT_FOUND;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case ELOOP:
+        return ERROR_CANT_RESOLVE_FILENAME;
+    case EISDIR:
+        return ERROR_DIRECTORY_NOT_SUPPORTED;
+    case ini::not_regular_file:
+        return ERROR_BAD_FILE_TYPE;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR:
     case ETXTBSY:
         return ERROR_ACCESS_DENIED;
     case ENOSPC:
