@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "attributes.h"
+#include "inifile/paths.h"
 
 namespace ini {
 
@@ -23,6 +24,9 @@ namespace {
 // save_once() found the file changed under it (made, replaced, or our temporary file taken for
 // a leftover): read it again and start over.
 constexpr int kStartOver = -1;
+
+// The engine indexes files below 4 GiB.
+constexpr std::uint64_t kLargestFile = 0xFFFFFFFFU;
 
 // Closes a descriptor when it goes out of scope.
 class Fd {
@@ -69,33 +73,6 @@ class NoFileSizeSignal {
   private:
     struct sigaction old_ {};
 };
-
-std::string directory_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Follows symbolic links at path (not in its directories, which the kernel follows anyway),
-// so that a save replaces the file a link points to rather than the link.
-std::string follow_links(std::string path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            break;
-        }
-        std::string target(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n <= 0) {
-            break;
-        }
-        target.resize(static_cast<std::size_t>(n));
-        path = target.front() == '/' ? target : directory_of(path) + "/" + target;
-    }
-    return path;
-}
 
 int write_all(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -350,9 +327,19 @@ Edit File::apply(const Op& op) {
     return Edit::refused;
 }
 
+int File::load(int fd, const struct stat& st) {
+    // Refused from its size, before memory is spent on it.
+    if (static_cast<std::uint64_t>(st.st_size) >= kLargestFile) {
+        return EFBIG;
+    }
+    std::string bytes;
+    const int error = read_all(fd, static_cast<std::size_t>(st.st_size), bytes);
+    return error != 0 ? error : rebuild(std::move(bytes));
+}
+
 int File::rebuild(std::string bytes) {
-    if (bytes.size() >= 0xFFFFFFFFU) {
-        return EFBIG; // more than the engine indexes
+    if (bytes.size() >= kLargestFile) {
+        return EFBIG; // grew past the limit while it was read
     }
     document_ = Document(std::move(bytes));
     unsaved_ = false;
@@ -445,12 +432,7 @@ int File::refresh() {
     if (!S_ISREG(st.st_mode)) {
         return lose(unreadable_kind(st));
     }
-    std::string bytes;
-    int error = read_all(fd.get(), static_cast<std::size_t>(st.st_size), bytes);
-    if (error == 0) {
-        error = rebuild(std::move(bytes));
-    }
-    if (error != 0) {
+    if (const int error = load(fd.get(), st)) {
         return lose(error);
     }
     hold(fd.release(), st);
@@ -462,7 +444,11 @@ int File::save() {
         return 0;
     }
     const NoFileSizeSignal no_signal;
-    const std::string target = follow_links(path_);
+    // A link is followed: the file it points to is the one replaced.
+    std::string target;
+    if (const int error = follow_links(path_, target)) {
+        return error;
+    }
     // Another process may replace or create the file between our open and our lock; each such
     // race costs one more round, so a bound only guards against a pathological loop.
     for (int round = 0; round < 1000; ++round) {
@@ -514,12 +500,7 @@ int File::save_over(int descriptor, const std::string& target) {
         return unreadable_kind(locked);
     }
     if (!stamp_.matches(locked)) {
-        std::string bytes;
-        int error = read_all(fd.get(), static_cast<std::size_t>(locked.st_size), bytes);
-        if (error == 0) {
-            error = rebuild(std::move(bytes));
-        }
-        if (error != 0) {
+        if (const int error = load(fd.get(), locked)) {
             return error;
         }
         forget();

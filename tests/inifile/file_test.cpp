@@ -389,6 +389,30 @@ TEST(FileSave, EditsThatChangeNothingWriteNothing) {
     EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
 }
 
+// A file too large for the engine is refused from its size, before any of it is read: under a
+// memory limit far below its size, reading it whole would fail another way (or end the process).
+TEST(FileRefresh, RefusesAFileOf4GiBBeforeReadingIt) {
+    scratch::Dir dir;
+    const std::string path = dir / "huge.ini";
+    scratch::write(path, "[s]\nk=1\n");
+    ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 32), 0); // sparse: no disk space taken
+    const int code = scratch::in_child([&] {
+        const rlimit limit{off_t{1} << 30, off_t{1} << 30};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+            return 100;
+        }
+        File file(path);
+        int failures = file.refresh() != EFBIG;
+        file.set("s", "k", "2");
+        failures += file.save() != EFBIG;
+        return failures;
+    });
+    EXPECT_EQ(code, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, off_t{1} << 32);
+}
+
 TEST(FileRefresh, ReadsChangesOnDiskAndKeepsPendingEdits) {
     scratch::Dir dir;
     const std::string path = dir / "a.ini";

@@ -106,6 +106,9 @@ class File {
     void forget();
     Edit apply(const Op& op);
     Edit record(Op op);
+    // Reads the file open as fd, described by st, and rebuilds the document from it; EFBIG for
+    // 4 GiB or more, found from st before anything is read.
+    int load(int fd, const struct stat& st);
     // Makes the document bytes with the pending edits applied; EFBIG for 4 GiB or more.
     int rebuild(std::string bytes);
     void replay();
