@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "attributes.h"
@@ -117,14 +119,16 @@ int write_document(int fd, const Document& document) {
     return error;
 }
 
+// Reads fd to its end into out, sized for expected bytes (a file that grew meanwhile is read
+// whole all the same). Through a small buffer that stays in cache: sizing out first would fill
+// it with zeros only to overwrite them, which costs more than the extra copy.
 int read_all(int fd, std::size_t expected, std::string& out) {
-    out.resize(expected + 1); // one more, to notice a file that grew since fstat()
-    std::size_t got = 0;
+    const std::size_t size = std::clamp(expected + 1, std::size_t{4096}, std::size_t{1} << 18);
+    out.clear();
+    out.reserve(expected);
+    const std::unique_ptr<char[]> chunk(new char[size]);
     for (;;) {
-        if (got == out.size()) {
-            out.resize(out.size() * 2);
-        }
-        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        const ssize_t n = ::read(fd, chunk.get(), size);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -132,12 +136,10 @@ int read_all(int fd, std::size_t expected, std::string& out) {
             return errno;
         }
         if (n == 0) {
-            break;
+            return 0;
         }
-        got += static_cast<std::size_t>(n);
+        out.append(chunk.get(), static_cast<std::size_t>(n));
     }
-    out.resize(got);
-    return 0;
 }
 
 mode_t creation_mode() {
@@ -272,11 +274,11 @@ int replace(const std::string& target, const Document& document, int original,
     if (error != 0) {
         return error;
     }
-    written = fd.release();
     // Some file systems cannot sync a directory; the rename stands all the same.
     if (::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) {
         return errno;
     }
+    written = fd.release();
     return 0;
 }
 
