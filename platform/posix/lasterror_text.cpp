@@ -26,8 +26,16 @@ std::string LastErrorText(DWORD code) {
         return "not supported";
     case ERROR_INVALID_PARAMETER:
         return "invalid parameter";
+    case ERROR_FILENAME_EXCED_RANGE:
+        return "name too long";
+    case ERROR_BAD_FILE_TYPE:
+        return "is not a regular file";
     case ERROR_MORE_DATA:
         return "more data than fits";
+    case ERROR_DIRECTORY_NOT_SUPPORTED:
+        return "is a directory";
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return "too many levels of symbolic links";
     case ERROR_SERVICE_NOT_ACTIVE:
         return "service not active";
     default:

@@ -4,7 +4,7 @@
 work=$(mktemp -d)
 chmod 755 "$work"
 cleanup() {
-    chattr -R -i "$work" 2>/dev/null
+    chattr -R -ia "$work" 2>/dev/null
     chmod -R u+rwX "$work" 2>/dev/null
     rm -rf "$work"
 }
