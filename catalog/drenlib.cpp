@@ -1,11 +1,10 @@
 // The catalog library's C interface: one selected module at a time, read whole when selected.
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "catalog.h"
-#include "displaytext.h"
+#include "diag.h"
 #include "module.h"
 
 #define CATALOG_EXPORT extern "C" __attribute__((visibility("default")))
@@ -37,15 +36,9 @@ const std::string& Directory() {
     return TheState().directory;
 }
 
-// Messages quote file names and catalog text: they go through the display rules.
-void Report(const std::string& message) {
-    std::string shown = sk::text::display_text(message, sk::text::output_charset());
-    std::fprintf(stderr, "drenlib: %s\n", shown.c_str());
-}
-
 void ReportAll(const std::vector<std::string>& messages) {
     for (const std::string& m : messages) {
-        Report(m);
+        sk::report(m);
     }
 }
 
@@ -82,16 +75,16 @@ CATALOG_EXPORT int CatalogGetText(catalog_dword nNumber, char* pszBuffer) {
     if (it == s.texts.end()) {
         std::string module = s.module.empty() ? "(none)" : s.module;
         if (!s.file.empty()) {
-            Report("no text " + std::to_string(nNumber) + " in " + s.file);
+            sk::report("no text " + std::to_string(nNumber) + " in " + s.file);
         }
         catalog::CopyText("[missing text " + module + " " + std::to_string(nNumber) + "]",
                           pszBuffer);
         return 0;
     }
     if (catalog::CopyText(it->second, pszBuffer)) {
-        Report("text " + std::to_string(nNumber) + " in " + s.file + " has " +
-               std::to_string(it->second.size()) + " bytes; cut to " +
-               std::to_string(CATALOG_TEXT_MAX - 1));
+        sk::report("text " + std::to_string(nNumber) + " in " + s.file + " has " +
+                   std::to_string(it->second.size()) + " bytes; cut to " +
+                   std::to_string(CATALOG_TEXT_MAX - 1));
     }
     return 1;
 }

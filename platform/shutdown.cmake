@@ -9,7 +9,7 @@ if(SK_SIDE STREQUAL posix)
     posix/shutdown.cpp)
   target_link_libraries(sk_shutdown
     PUBLIC sk_winapi
-    PRIVATE sk_lasterror PkgConfig::SK_LIBSYSTEMD)
+    PRIVATE sk_lasterror sk_diag PkgConfig::SK_LIBSYSTEMD)
 else()
   add_library(sk_shutdown INTERFACE)
   target_link_libraries(sk_shutdown INTERFACE sk_winapi)

@@ -1,6 +1,5 @@
-#include <cstdio>
-
 #include "appframe.h"
+#include "diag.h"
 
 namespace {
 CWinApp* g_pApp = nullptr;
@@ -43,7 +42,7 @@ CWinApp* AfxGetApp() {
 int AfxWinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     CWinApp* pApp = AfxGetApp();
     if (pApp == nullptr) {
-        std::fputs("setupkit: this program has no application object\n", stderr);
+        sk::report("this program has no application object");
         return -1;
     }
     if (!pApp->InitApplication()) {

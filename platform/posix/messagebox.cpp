@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "displaytext.h"
+#include "diag.h"
 #include "messagebox_frontend.h"
 #include "winapi.h"
 
@@ -13,13 +13,6 @@ namespace {
 
 constexpr UINT kButtonMask = 0x0000000FU;
 constexpr UINT kIconMask = 0x000000F0U;
-
-// One line on stderr. It may quote outside text (a caption, a variable's value, a display
-// name), so it goes through the display rules.
-void report(const std::string& line) {
-    std::string shown = text::display_text(line, text::output_charset());
-    std::fprintf(stderr, "setupkit: %s\n", shown.c_str());
-}
 
 constexpr Frontend kBuiltin[] = {
     {"gtk", gtk_present, gtk_show},
@@ -139,8 +132,9 @@ int show(const Request& request, const char* forced, std::span<const Frontend> t
 extern "C" int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     sk::mbox::Request request;
     if (!sk::mbox::decode_request(lpText, lpCaption, uType, &request)) {
-        std::fprintf(stderr, "setupkit: message box style 0x%X has buttons we do not offer\n",
-                     uType);
+        char style[16];
+        std::snprintf(style, sizeof style, "0x%X", uType);
+        sk::report(std::string("message box style ") + style + " has buttons we do not offer");
         return 0;
     }
     return sk::mbox::show(request, std::getenv("SETUPKIT_FRONTEND"), sk::mbox::builtin_frontends());

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -21,6 +20,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "diag.h"
 #include "inifile/file.h"
 #include "inifile/paths.h"
 #include "lasterror_text.h"
@@ -104,8 +104,7 @@ void flush_at_exit() {
             if (const int error = entry.file->save()) {
                 const std::string reason =
                     LastErrorText(error_from_errno(error, ERROR_WRITE_FAULT));
-                std::fprintf(stderr, "%s: cannot save %s: %s\n", program_invocation_short_name,
-                             path.c_str(), reason.c_str());
+                sk::report("cannot save " + path + ": " + reason);
             }
         }
     }

@@ -6,7 +6,8 @@
 // reserved argument is ignored. PowerOff is non-interactive: logind decides from the caller's
 // rights alone and never asks for a password.
 //
-// It returns FALSE, with a line "shutdown request failed: <reason>" on stderr, when:
+// It returns FALSE, with a line "<program>: shutdown request failed: <reason>" on stderr (the
+// reason may quote logind's own text, shown by the display rules), when:
 // - the flags are anything but EWX_SHUTDOWN alone (a reboot, forced or power-off request has no
 //   counterpart here): ERROR_NOT_SUPPORTED, and the bus is not contacted;
 // - logind refuses for lack of rights: ERROR_ACCESS_DENIED;
@@ -23,6 +24,7 @@
 #include <new>
 #include <string>
 
+#include "diag.h"
 #include "winapi.h"
 
 namespace {
@@ -133,7 +135,7 @@ DWORD lastErrorFor(int negativeErrno) {
 }
 
 BOOL fail(DWORD lastError, const std::string& reason) {
-    std::fprintf(stderr, "shutdown request failed: %s\n", reason.c_str());
+    sk::report("shutdown request failed: " + reason);
     SetLastError(lastError);
     return FALSE;
 }

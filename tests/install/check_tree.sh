@@ -36,7 +36,9 @@ for expected in notice-prompt:0 continue-prompt:1 shutdown-prompt:0; do
   program=${expected%:*}
   SETUPKIT_FRONTEND=none timeout 10 "$prefix/bin/$program" </dev/null >/dev/null 2>"$work/err"
   expect_exit "$program with no box" "${expected#*:}" $?
-  grep -q 'drenlib:' "$work/err" && fail "$program: $(cat "$work/err")"
+  # The one line saying no box can be shown, under the program's name; the catalog says nothing.
+  [[ $(wc -l <"$work/err") == 1 ]] && grep -q "^$program: cannot show the message box " "$work/err" ||
+    fail "$program: $(cat "$work/err")"
 done
 
 # The plugin is found in the tree and loads with GTK: a display that cannot be opened is then

@@ -244,13 +244,15 @@ class NoFrontend(unittest.TestCase):
         return r.returncode, r.stdout, r.stderr
 
     def test_probe(self):
-        not_shown = ('setupkit: cannot show the message box "t" (no display and no terminal, or '
-                     'SETUPKIT_FRONTEND=none)\n')
+        not_shown = ('messagebox-probe: cannot show the message box "t" (no display and no '
+                     'terminal, or SETUPKIT_FRONTEND=none)\n')
         cases = [  # forced frontend, exit code, text on stderr
             (None, 0, not_shown),
             ("none", 0, not_shown),  # forced or chosen, the none frontend says it once
-            ("tty", 0, "SETUPKIT_FRONTEND=tty: cannot show the message box: no terminal"),
-            ("gtk", 0, "SETUPKIT_FRONTEND=gtk: cannot show the message box: no display"),
+            ("tty", 0, "messagebox-probe: SETUPKIT_FRONTEND=tty: cannot show the message box: "
+                       "no terminal"),
+            ("gtk", 0, "messagebox-probe: SETUPKIT_FRONTEND=gtk: cannot show the message box: "
+                       "no display"),
         ]
         for forced, expected, note in cases:
             with self.subTest(forced=forced):
@@ -287,7 +289,7 @@ class NoFrontend(unittest.TestCase):
     def test_unsupported_style_and_null_text(self):
         code, _, err = self.run_detached([PROBE, "0x3", "t", "b"])
         self.assertEqual(code, 0)
-        self.assertIn("style 0x3", err)
+        self.assertEqual(err, "messagebox-probe: message box style 0x3 has buttons we do not offer\n")
         code, out, _ = self.run_detached([PROBE, "--null-text", "--null-caption", YESNO, "", ""])
         self.assertEqual((code, out), (0, "answer=0\n"))
 
@@ -299,6 +301,7 @@ class NoFrontend(unittest.TestCase):
                     code, _, err = self.run_detached([os.path.join(BIN, program)],
                                                      DRENLIB_CATALOG=catalog_dir(tmp))
                     self.assertEqual(code, expected, err)
+                    self.assertTrue(err.startswith(f"{program}: cannot show the message box "), err)
                     self.assertIn("no display and no terminal", err)
 
 

@@ -220,8 +220,9 @@ TEST(MessageBoxNone, SaysOnceThatTheBoxIsNotShownWhetherForcedOrChosen) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(show(request, forced, table), 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "setupkit: cannot show the message box \"Setup?[2J\" (no display and no "
-                  "terminal, or SETUPKIT_FRONTEND=none)\n");
+                  std::string(program_invocation_short_name) +
+                      ": cannot show the message box \"Setup?[2J\" (no display and no "
+                      "terminal, or SETUPKIT_FRONTEND=none)\n");
     }
     unsetenv("LC_ALL");
 }

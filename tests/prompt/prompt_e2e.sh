@@ -44,7 +44,9 @@ for expected in notice-prompt:0 continue-prompt:1 shutdown-prompt:0; do
   SETUPKIT_FRONTEND=none timeout 10 "$bin/$program" </dev/null >"$work/out" 2>"$work/err"
   code=$?
   [[ $code == "${expected#*:}" ]] || fail "$program ended with $code, not ${expected#*:}"
-  grep -q 'drenlib:' "$work/err" && fail "$program: the sample catalog is incomplete: $(cat "$work/err")"
+  # One line, under the program's name, saying that no box can be shown: nothing else.
+  [[ $(wc -l <"$work/err") == 1 ]] && grep -q "^$program: cannot show the message box " "$work/err" ||
+    fail "$program: stderr holds more than the box that was not shown: $(cat "$work/err")"
 done
 
 [[ $failures == 0 ]] && echo "all prompt end-to-end checks passed"

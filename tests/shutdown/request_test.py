@@ -12,6 +12,7 @@ import unittest
 from logind_mock import LogindTestCase
 
 PROBE = sys.argv.pop(1) if len(sys.argv) > 1 else ""
+NAME = os.path.basename(PROBE)  # every line on stderr starts with it
 
 ERROR_ACCESS_DENIED = 5
 ERROR_NOT_SUPPORTED = 50
@@ -43,7 +44,8 @@ class ShutdownRequest(LogindTestCase):
             with self.subTest(flags=hex(flags)):
                 out, err = self.request(flags=flags)
                 self.assertEqual(out, f"result=0 error={ERROR_NOT_SUPPORTED}")
-                self.assertIn(f"shutdown request failed: flags 0x{flags:X} are not supported", err)
+                self.assertIn(f"{NAME}: shutdown request failed: flags 0x{flags:X} are not supported",
+                              err)
         self.assertEqual(self.recorded_calls(), [])
 
     def test_unreachable_logind_fails_with_a_message(self):
@@ -65,25 +67,31 @@ class ShutdownRequest(LogindTestCase):
             with self.subTest(name):
                 out, err = self.request(env=env)
                 self.assertEqual(out, f"result=0 error={ERROR_SERVICE_NOT_ACTIVE}")
-                self.assertTrue(err.startswith("shutdown request failed: "), err)
+                self.assertTrue(err.startswith(f"{NAME}: shutdown request failed: "), err)
                 self.assertIn(reason, err)
 
     def test_logind_refusal_is_reported(self):
-        cases = [
-            ("org.freedesktop.DBus.Error.AccessDenied", "Access denied", ERROR_ACCESS_DENIED),
+        # The refusal's text comes from another process: shown by the display rules, so that
+        # it cannot drive the terminal (LC_ALL=C: ASCII, '?' for every control character).
+        cases = [  # error name, its message, the last error, the message as stderr shows it
+            ("org.freedesktop.DBus.Error.AccessDenied", "Access denied", ERROR_ACCESS_DENIED,
+             "Access denied"),
             ("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired",
-             "Interactive authentication required.", ERROR_ACCESS_DENIED),
+             "Interactive authentication required.", ERROR_ACCESS_DENIED,
+             "Interactive authentication required."),
             ("org.freedesktop.login1.BlockedByInhibitorLock",
-             "Operation inhibited by someone", ERROR_SERVICE_NOT_ACTIVE),
+             "Operation inhibited by someone", ERROR_SERVICE_NOT_ACTIVE,
+             "Operation inhibited by someone"),
+            ("org.freedesktop.login1.Hostile", "No\x1b]2;owned\x07 \x1b[2Jway\u009b",
+             ERROR_SERVICE_NOT_ACTIVE, "No?]2;owned? ?[2Jway?"),
         ]
-        for error_name, message, last_error in cases:
+        for error_name, message, last_error, shown in cases:
             with self.subTest(error_name):
                 self.spawn_refusing_logind(error_name, message)
-                out, err = self.request()
+                out, err = self.request(env={"LC_ALL": "C"})
                 self.assertEqual(out, f"result=0 error={last_error}")
-                self.assertIn(f"shutdown request failed: org.freedesktop.login1 PowerOff: {message}",
-                              err)
-
+                self.assertEqual(
+                    err, f"{NAME}: shutdown request failed: org.freedesktop.login1 PowerOff: {shown}\n")
 
 if __name__ == "__main__":
     if not PROBE:

@@ -12,22 +12,22 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
     const char* file = SplitFileNames(lpCmdLine).source;
     if (file == nullptr) {
-        return ReportUsage("profile-dump", "FILE");
+        return ReportUsage("FILE");
     }
     const auto sections = ReadWholeList(nullptr, file);
     if (!sections) {
-        return ReportFileFailure("profile-dump", "read", file);
+        return ReportFileFailure("read", file);
     }
     for (const char* section : *sections) {
         std::printf("[%s]\n", section);
         const auto keys = ReadWholeList(section, file);
         if (!keys) {
-            return ReportFileFailure("profile-dump", "read", file);
+            return ReportFileFailure("read", file);
         }
         for (const char* key : *keys) {
             const auto value = ReadWholeValue(section, key, file);
             if (!value) {
-                return ReportFileFailure("profile-dump", "read", file);
+                return ReportFileFailure("read", file);
             }
             std::printf("%s=\"%s\"\n", key, value->c_str());
         }

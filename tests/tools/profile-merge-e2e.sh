@@ -124,8 +124,8 @@ while IFS='|' read -r name want created args; do
         [[ ! -e $D ]] || fail "args $name: destination created"
     fi
     if [[ $want == 2 ]]; then
-        grep -q 'usage: profile-merge SOURCE DESTINATION' "$work/args/stderr" ||
-            fail "args $name: no usage line on stderr"
+        [[ $(cat "$work/args/stderr") == 'profile-merge: usage: profile-merge SOURCE DESTINATION' ]] ||
+            fail "args $name: stderr is not the usage line: $(cat "$work/args/stderr")"
     fi
     [[ ! -e $work/args/extra ]] || fail "args $name: a third name was used"
 done <<'EOF'
@@ -137,6 +137,23 @@ one name|2|no|"$S"
 tab does not separate|2|no|"$S	$D"
 missing source|0|no|"$work/args/none.ini" "$D"
 EOF
+
+# Messages go under the name the program was run by.
+ln -s "$merge" "$work/args/merge-alias"
+"$work/args/merge-alias" "$S" 2>"$work/args/stderr"
+expect_exit "args under another name" 2 $?
+[[ $(cat "$work/args/stderr") == 'merge-alias: usage: merge-alias SOURCE DESTINATION' ]] ||
+    fail "args under another name: $(cat "$work/args/stderr")"
+
+# A file name from the command line is outside text: control characters in it reach stderr as
+# '?' (ASCII in the C locale), so a name cannot drive the terminal.
+mkdir -p "$work/hostile"
+hostile=$work/hostile/$'a\e]2;x\ab\x9b.d'
+mkdir "$hostile"
+LC_ALL=C "$merge" "$hostile" "$D" 2>"$work/hostile.stderr"
+expect_exit "hostile source name" 1 $?
+[[ $(cat "$work/hostile.stderr") == "profile-merge: cannot read $work/hostile/a?]2;x?b?.d: is a directory" ]] ||
+    fail "hostile source name: $(cat -v "$work/hostile.stderr")"
 
 # --- Failures: a message naming the file and the reason, exit code 1, the destination exactly as
 # it was and no stray file beside it. Each case prepares $src and $dst in its own directory.
@@ -156,8 +173,9 @@ check_failure() { # NAME WHICH(source|destination) REASON COMMAND...
     [[ $which == destination ]] && file=$dst
     local verb=read
     [[ $which == destination ]] && verb=write
-    grep -F " $file: $reason" "$dir.stderr" | grep -q "cannot $verb" ||
-        fail "$name: stderr does not say it cannot $verb $file: $reason: $(cat "$dir.stderr")"
+    [[ $(wc -l <"$dir.stderr") == 1 ]] && grep -F " $file: $reason" "$dir.stderr" |
+        grep -q "^profile-merge: cannot $verb" ||
+        fail "$name: stderr is not one line saying it cannot $verb $file: $reason: $(cat "$dir.stderr")"
     [[ -f $dst ]] && expect_same "$name" "$dst" "$dir.before"
     [[ "$(ls -A "$dir")" == "$listing" ]] || fail "$name: files beside the destination changed: $(ls -A "$dir")"
 }

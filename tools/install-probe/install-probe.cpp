@@ -6,7 +6,6 @@
 #include "winapi.h"
 
 namespace {
-constexpr const char* kProgram = "install-probe";
 constexpr const char* kSection = "INSTALL";
 constexpr const char* kAbortKey = "InstallAborted";
 constexpr const char* kSuccessKey = "Success";
@@ -23,7 +22,7 @@ UINT ReadKey(LPCSTR key, StatusFile& file) {
     SetLastError(ERROR_SUCCESS);
     const UINT value = GetPrivateProfileIntA(kSection, key, kDefault, file.name);
     if (!file.warned) {
-        file.warned = ReportUnreadable(kProgram, file.name);
+        file.warned = ReportUnreadable(file.name);
     }
     return value;
 }

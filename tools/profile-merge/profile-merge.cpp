@@ -11,35 +11,33 @@
 
 namespace {
 
-constexpr const char* kProgram = "profile-merge";
-
 // The walk: each section of source in turn, each of its keys in turn, each value written to
 // destination (or, when empty, its key removed there). Returns 0 when every entry was merged,
 // else the exit code after reporting why the walk stopped.
 int Merge(LPCSTR source, LPCSTR destination) {
     const auto sections = ReadWholeList(nullptr, source);
     if (!sections) {
-        return IsMissingFile(GetLastError()) ? 0 : ReportFileFailure(kProgram, "read", source);
+        return IsMissingFile(GetLastError()) ? 0 : ReportFileFailure("read", source);
     }
     for (const char* section : *sections) {
         const auto keys = ReadWholeList(section, source);
         if (!keys) {
-            return ReportFileFailure(kProgram, "read", source);
+            return ReportFileFailure("read", source);
         }
         for (const char* key : *keys) {
             const auto value = ReadWholeValue(section, key, source);
             if (!value) {
-                return ReportFileFailure(kProgram, "read", source);
+                return ReportFileFailure("read", source);
             }
             // An empty value removes the key.
             const char* written = value->empty() ? nullptr : value->c_str();
             if (!WritePrivateProfileStringA(section, key, written, destination)) {
-                return ReportEntryFailure(kProgram, section, key, destination);
+                return ReportEntryFailure(section, key, destination);
             }
         }
     }
     if (!WritePrivateProfileStringA(nullptr, nullptr, nullptr, destination)) {
-        return ReportFileFailure(kProgram, "write", destination);
+        return ReportFileFailure("write", destination);
     }
     return 0;
 }
@@ -49,7 +47,7 @@ int Merge(LPCSTR source, LPCSTR destination) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
     const FileNames names = SplitFileNames(lpCmdLine);
     if (names.destination == nullptr) {
-        return ReportUsage(kProgram, "SOURCE DESTINATION");
+        return ReportUsage("SOURCE DESTINATION");
     }
     const int status = Merge(names.source, names.destination);
     if (status != 0) {
