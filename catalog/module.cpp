@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <sys/stat.h>
 
 #include "catalog.h"
+#include "dir_lookup.h"
 #include "displaytext.h"
 
 namespace catalog {
@@ -97,12 +97,6 @@ bool IsBlank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 // Why path is no module file: "" for a regular file (symlinks followed), kMissing when nothing
 // has that name, otherwise what stands there or why it cannot be told, ready to follow the path
 // in a message.
@@ -131,22 +125,19 @@ std::string NotFound(const std::string& dir, std::string_view module, const char
 bool OtherSpellings(const std::string& dir, std::string_view module,
                     std::vector<std::string>* names, std::string* why) {
     const std::string wanted = std::string(module) + ".cat";
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) {
-        *why = errno == ENOENT ? NotFound(dir, module, "; the directory does not exist")
-               : errno == ENOTDIR
+    std::vector<std::string> found;
+    if (const int error = sk::names_ignoring_case(dir, wanted, found)) {
+        *why = error == ENOENT ? NotFound(dir, module, "; the directory does not exist")
+               : error == ENOTDIR
                    ? "the catalog directory " + dir + " is not a directory"
-                   : "cannot read the catalog directory " + dir + ": " + std::strerror(errno);
+                   : "cannot read the catalog directory " + dir + ": " + std::strerror(error);
         return false;
     }
-    std::size_t before = names->size();
-    while (dirent* entry = readdir(d)) {
-        if (SameIgnoringCase(entry->d_name, wanted) && entry->d_name != wanted) {
-            names->emplace_back(entry->d_name);
+    for (std::string& name : found) {
+        if (name != wanted) {
+            names->push_back(std::move(name));
         }
     }
-    closedir(d);
-    std::sort(names->begin() + static_cast<std::ptrdiff_t>(before), names->end());
     return true;
 }
 

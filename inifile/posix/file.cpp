@@ -17,7 +17,9 @@
 #include <string_view>
 
 #include "attributes.h"
+#include "inifile/limits.h"
 #include "inifile/paths.h"
+#include "write_all.h"
 
 namespace ini {
 
@@ -26,9 +28,6 @@ namespace {
 // save_once() found the file changed under it (made, replaced, or our temporary file taken for
 // a leftover): read it again and start over.
 constexpr int kStartOver = -1;
-
-// The engine indexes files below 4 GiB.
-constexpr std::uint64_t kLargestFile = 0xFFFFFFFFU;
 
 // Closes a descriptor when it goes out of scope.
 class Fd {
@@ -76,21 +75,6 @@ class NoFileSizeSignal {
     struct sigaction old_ {};
 };
 
-int write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
 // Serializes document into fd through a buffer, passing large pieces straight through.
 int write_document(int fd, const Document& document) {
     constexpr std::size_t kBuffer = 1 << 16;
@@ -99,7 +83,7 @@ int write_document(int fd, const Document& document) {
     int error = 0;
     const auto flush = [&] {
         if (error == 0 && !buffer.empty()) {
-            error = write_all(fd, buffer.data(), buffer.size());
+            error = sk::write_all(fd, buffer);
         }
         buffer.clear();
         return error == 0;
@@ -109,7 +93,7 @@ int write_document(int fd, const Document& document) {
             return false;
         }
         if (piece.size() >= kBuffer) {
-            error = write_all(fd, piece.data(), piece.size());
+            error = sk::write_all(fd, piece);
             return error == 0;
         }
         buffer.append(piece);
@@ -331,7 +315,7 @@ Edit File::apply(const Op& op) {
 
 int File::load(int fd, const struct stat& st) {
     // Refused from its size, before memory is spent on it.
-    if (static_cast<std::uint64_t>(st.st_size) >= kLargestFile) {
+    if (static_cast<std::uint64_t>(st.st_size) >= kFileSizeLimit) {
         return EFBIG;
     }
     std::string bytes;
@@ -340,7 +324,7 @@ int File::load(int fd, const struct stat& st) {
 }
 
 int File::rebuild(std::string bytes) {
-    if (bytes.size() >= kLargestFile) {
+    if (bytes.size() >= kFileSizeLimit) {
         return EFBIG; // grew past the limit while it was read
     }
     document_ = Document(std::move(bytes));

@@ -1,9 +1,10 @@
 #include "inifile/paths.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
+
+#include "read_link.h"
 
 namespace ini {
 
@@ -15,21 +16,6 @@ std::string directory_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-int read_link(const std::string& path, std::string& target) {
-    // Most targets are short; a result that fills the area may have been cut, so read again.
-    for (std::size_t size = 256;; size *= 2) {
-        target.resize(size);
-        const ssize_t n = ::readlink(path.c_str(), target.data(), size);
-        if (n < 0) {
-            return errno;
-        }
-        if (static_cast<std::size_t>(n) < size) {
-            target.resize(static_cast<std::size_t>(n));
-            return 0;
-        }
-    }
-}
-
 int follow_links(const std::string& path, std::string& out) {
     out = path;
     std::string target;
@@ -38,7 +24,7 @@ int follow_links(const std::string& path, std::string& out) {
         if (::lstat(out.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             return 0;
         }
-        if (const int error = read_link(out, target)) {
+        if (const int error = sk::read_link(out, target)) {
             return error;
         }
         out = target.front() == '/' ? target : directory_of(out) + "/" + target;

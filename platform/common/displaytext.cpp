@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "ascii.h"
+
 namespace sk::text {
 
 namespace {
@@ -73,10 +75,6 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // True when a locale name's character set (after the '.', before any '@'; the whole name when
 // it has no '.') is UTF-8.
 bool names_utf8(std::string_view locale) {
@@ -87,7 +85,7 @@ bool names_utf8(std::string_view locale) {
     std::string folded;
     for (char c : locale) {
         if (c != '-') {
-            folded += ascii_lower(c);
+            folded += ascii::to_lower(c);
         }
     }
     return folded == "utf8";

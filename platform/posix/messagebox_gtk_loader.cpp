@@ -12,7 +12,6 @@
 // at the terminal: the child is killed and the box answers "not Yes".
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +25,9 @@
 #include "messagebox_frontend.h"
 #include "messagebox_plugin.h"
 #include "messagebox_signals.h"
+#include "read_link.h"
 #include "standard_fds.h"
+#include "write_all.h"
 
 namespace sk::mbox {
 
@@ -42,14 +43,12 @@ bool env_set(const char* name) {
 // <dir of the running executable>/../lib/setupkit/messagebox-gtk.so: the same relation holds
 // in the build tree (bin/, lib/) and in an installed tree.
 std::string plugin_path() {
-    char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) {
+    std::string exe;
+    if (read_link("/proc/self/exe", exe) != 0 || exe.find('/') == std::string::npos) {
         return std::string("lib/setupkit/") + SK_MESSAGEBOX_GTK_FILE;
     }
-    std::string dir(exe, static_cast<std::size_t>(n));
-    dir.erase(dir.rfind('/'));
-    return dir + "/../lib/setupkit/" + SK_MESSAGEBOX_GTK_FILE;
+    exe.erase(exe.rfind('/'));
+    return exe + "/../lib/setupkit/" + SK_MESSAGEBOX_GTK_FILE;
 }
 
 std::string display_names() {
@@ -59,20 +58,9 @@ std::string display_names() {
            ", WAYLAND_DISPLAY=" + (wayland ? wayland : "");
 }
 
-void send(int fd, const std::string& s) {
-    const char* p = s.data();
-    std::size_t left = s.size();
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+// The child's reply; the parent reads a pipe that broke as no reply.
+void send(int fd, std::string_view reply) {
+    write_all(fd, reply);
 }
 
 int icon_code(Icon icon) {

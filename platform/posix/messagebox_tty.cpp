@@ -1,7 +1,6 @@
 // The terminal message box: caption, body and prompt on /dev/tty, the answer read from there.
 // stdin and stdout are never used: the caller may have redirected or captured them.
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -9,9 +8,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "ascii.h"
 #include "displaytext.h"
 #include "messagebox_signals.h"
 #include "messagebox_tty.h"
+#include "write_all.h"
 
 namespace sk::mbox {
 
@@ -28,12 +29,6 @@ std::string_view trim(std::string_view s) {
         s.remove_suffix(1);
     }
     return s;
-}
-
-bool equals_folded(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == static_cast<unsigned char>(y);
-    });
 }
 
 // The terminal as we need it for a line prompt: lines edited by the terminal and echoed,
@@ -67,20 +62,6 @@ class TerminalModes {
     termios saved_{};
     bool changed_ = false;
 };
-
-bool write_all(int fd, std::string_view s) {
-    while (!s.empty()) {
-        ssize_t n = write(fd, s.data(), s.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        s.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 // Reads one line from the terminal into *line (line feed dropped). Returns false when no line
 // will come: end of input, one of the caught signals, the terminal hung up or failed.
@@ -123,7 +104,7 @@ int ask(int fd, const Request& request, const InterruptCatcher& catcher) {
         question += tty_prompt(request.buttons, again);
         // Only a line typed after the question counts: whatever was typed before it (an Enter
         // meant for an earlier prompt, the rest of an unclear reply) is dropped unread.
-        if (tcflush(fd, TCIFLUSH) != 0 || !write_all(fd, question)) {
+        if (tcflush(fd, TCIFLUSH) != 0 || write_all(fd, question) != 0) {
             return 0;
         }
         if (!read_line(fd, catcher, &line)) {
@@ -148,10 +129,11 @@ int ask(int fd, const Request& request, const InterruptCatcher& catcher) {
 
 Reply parse_reply(std::string_view line) {
     line = trim(line);
-    if (line.empty() || equals_folded(line, "y") || equals_folded(line, "yes")) {
+    if (line.empty() || ascii::equal_ignoring_case(line, "y") ||
+        ascii::equal_ignoring_case(line, "yes")) {
         return Reply::yes;
     }
-    if (equals_folded(line, "n") || equals_folded(line, "no")) {
+    if (ascii::equal_ignoring_case(line, "n") || ascii::equal_ignoring_case(line, "no")) {
         return Reply::no;
     }
     return Reply::unclear;

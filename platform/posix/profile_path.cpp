@@ -1,13 +1,13 @@
 #include "profile_path.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
-#include "inifile/document.h"
+#include "dir_lookup.h"
 #include "inifile/paths.h"
 
 namespace profile {
@@ -29,17 +29,11 @@ std::string match_component(const std::string& directory, const std::string& com
     if (::lstat((directory + "/" + component).c_str(), &st) == 0) {
         return component;
     }
-    std::string best;
-    if (DIR* dir = ::opendir(directory.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string_view name = entry->d_name;
-            if (ini::same_name(name, component) && (best.empty() || name < best)) {
-                best = name;
-            }
-        }
-        ::closedir(dir);
+    std::vector<std::string> names;
+    if (sk::names_ignoring_case(directory, component, names) != 0 || names.empty()) {
+        return component;
     }
-    return best.empty() ? component : best;
+    return names.front();
 }
 
 std::string drive_path(std::string_view name) {

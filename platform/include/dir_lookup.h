@@ -1,0 +1,17 @@
+// Finding a name in a directory ignoring ASCII case, as a file system that ignores case would
+// (drive paths of the profile operations, catalog module files).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sk {
+
+// Sets out to the names of directory's entries that equal name ignoring ASCII case (name
+// itself among them when it is there), in byte order. Returns 0, or the errno value when the
+// directory cannot be read (ENOENT when it does not exist, ENOTDIR when it is no directory).
+int names_ignoring_case(const std::string& directory, std::string_view name,
+                        std::vector<std::string>& out);
+
+} // namespace sk
