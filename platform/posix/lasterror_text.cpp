@@ -30,8 +30,6 @@ std::string LastErrorText(DWORD code) {
         return "name too long";
     case ERROR_BAD_FILE_TYPE:
         return "is not a regular file";
-    case ERROR_MORE_DATA:
-        return "more data than fits";
     case ERROR_DIRECTORY_NOT_SUPPORTED:
         return "is a directory";
     case ERROR_CANT_RESOLVE_FILENAME:
