@@ -12,7 +12,8 @@
 #include "catalog.h"
 #include "winapi.h"
 
-inline constexpr std::size_t PROMPT_TEXT_SIZE = 1028;
+// The buffer holds the longest text the catalog ever writes, and its NUL.
+inline constexpr std::size_t PROMPT_TEXT_SIZE = CATALOG_TEXT_MAX;
 
 // In every prompt program message 1601 is the title; the body is made of 1602 onward.
 inline constexpr DWORD PROMPT_TITLE = 1601;
