@@ -31,6 +31,7 @@ package: build
 	@lintian --fail-on error build/package/setupkit_*.deb
 
 lint: build
+	@scripts/setup lint
 	@git ls-files '*.cpp' | grep -v '^tests/\|^bench/' | xargs clang-tidy -p build --quiet
 
 clean:
