@@ -30,9 +30,11 @@ package: build
 	@cpack --config build/CPackConfig.cmake
 	@lintian --fail-on error build/package/setupkit_*.deb
 
+# The sources the native build compiles (the Windows side needs the cross-build's compile
+# commands, which build/ does not hold).
 lint: build
 	@scripts/setup lint
-	@git ls-files '*.cpp' | grep -v '^tests/\|^bench/' | xargs clang-tidy -p build --quiet
+	@git ls-files '*.cpp' | grep -v '^tests/\|^bench/\|/win32/' | xargs clang-tidy -p build --quiet
 
 clean:
 	rm -rf build build-asan
