@@ -10,8 +10,8 @@
 
 namespace sk::mbox {
 
-// For as long as it lives, catches those signals and keeps them blocked except inside ppoll
-// with wait_mask(), so that none can slip in between a check and a blocking wait. Signals the
+// For as long as it lives, catches those signals and keeps them blocked except while
+// read_some() waits, so that none can slip in between a check and a blocking wait. Signals the
 // program ignores are left alone. Its destructor puts the previous handlers and signal mask
 // back. One at a time.
 class InterruptCatcher {
@@ -20,9 +20,6 @@ class InterruptCatcher {
     ~InterruptCatcher() { restore(); }
     InterruptCatcher(const InterruptCatcher&) = delete;
     InterruptCatcher& operator=(const InterruptCatcher&) = delete;
-
-    // The signal mask to wait with: the caller's, with the caught signals let through.
-    const sigset_t* wait_mask() const { return &wait_mask_; }
 
     // Returns true when one of the signals arrived since construction, or is waiting to.
     bool caught() const;
@@ -44,7 +41,7 @@ class InterruptCatcher {
   private:
     static constexpr int kCaught[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
     sigset_t saved_mask_{};
-    sigset_t wait_mask_{};
+    sigset_t wait_mask_{}; // the caller's mask, with the caught signals let through
     struct sigaction saved_actions_[std::size(kCaught)]{};
 };
 
