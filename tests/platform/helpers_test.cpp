@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -18,22 +17,10 @@
 #include "ascii.h"
 #include "dir_lookup.h"
 #include "read_link.h"
+#include "scratch.h"
 #include "write_all.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-class ScratchDir : public testing::Test {
-  protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "helpers-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
-};
 
 TEST(Ascii, FoldsAsciiLettersOnly) {
     struct Case {
@@ -58,13 +45,12 @@ TEST(Ascii, FoldsAsciiLettersOnly) {
     }
 }
 
-using DirLookup = ScratchDir;
-
-TEST_F(DirLookup, ListsEverySpellingInByteOrder) {
+TEST(DirLookup, ListsEverySpellingInByteOrder) {
+    const scratch::Dir dir;
     for (const char* name : {"foo.CAT", "Foo.cat", "FOO.cat", "bar.cat", "f\xC3\xB3o.cat"}) {
-        std::ofstream(dir_ / name) << "x";
+        std::ofstream(dir / name) << "x";
     }
-    fs::create_directory(dir_ / "Sub");
+    ::mkdir((dir / "Sub").c_str(), 0755);
     struct Case {
         const char* name;
         std::vector<std::string> found;
@@ -80,17 +66,18 @@ TEST_F(DirLookup, ListsEverySpellingInByteOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> found{"stale"};
-        EXPECT_EQ(sk::names_ignoring_case(dir_.string(), c.name, found), 0);
+        EXPECT_EQ(sk::names_ignoring_case(dir.path(), c.name, found), 0);
         EXPECT_EQ(found, c.found);
     }
 }
 
-TEST_F(DirLookup, SaysWhyTheDirectoryCannotBeRead) {
-    std::ofstream(dir_ / "file") << "x";
+TEST(DirLookup, SaysWhyTheDirectoryCannotBeRead) {
+    const scratch::Dir dir;
+    std::ofstream(dir / "file") << "x";
     std::vector<std::string> found{"stale"};
-    EXPECT_EQ(sk::names_ignoring_case((dir_ / "none").string(), "a", found), ENOENT);
+    EXPECT_EQ(sk::names_ignoring_case(dir / "none", "a", found), ENOENT);
     EXPECT_TRUE(found.empty());
-    EXPECT_EQ(sk::names_ignoring_case((dir_ / "file").string(), "a", found), ENOTDIR);
+    EXPECT_EQ(sk::names_ignoring_case(dir / "file", "a", found), ENOTDIR);
 }
 
 TEST(WriteAll, WritesEveryByteThroughShortWrites) {
@@ -131,9 +118,8 @@ TEST(WriteAll, ReturnsTheErrorOfTheFailedWrite) {
     EXPECT_EQ(sk::write_all(fds[1], ""), 0); // nothing to write: no write at all
 }
 
-using ReadLink = ScratchDir;
-
-TEST_F(ReadLink, ReadsTargetsOfAnyLengthWhole) {
+TEST(ReadLink, ReadsTargetsOfAnyLengthWhole) {
+    const scratch::Dir dir;
     // Around the first area (256) and its doublings, up to the longest target Linux keeps.
     for (std::size_t length : {1U, 255U, 256U, 257U, 511U, 512U, 4095U}) {
         SCOPED_TRACE(length);
@@ -141,16 +127,16 @@ TEST_F(ReadLink, ReadsTargetsOfAnyLengthWhole) {
         for (std::size_t i = 1; i < length; i += 100) {
             target[i] = '/';
         }
-        const fs::path link = dir_ / ("link" + std::to_string(length));
+        const std::string link = dir / ("link" + std::to_string(length));
         ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
         std::string got = "stale";
-        EXPECT_EQ(sk::read_link(link.string(), got), 0);
+        EXPECT_EQ(sk::read_link(link, got), 0);
         EXPECT_EQ(got, target);
     }
-    std::ofstream(dir_ / "plain") << "x";
+    std::ofstream(dir / "plain") << "x";
     std::string got;
-    EXPECT_EQ(sk::read_link((dir_ / "plain").string(), got), EINVAL);
-    EXPECT_EQ(sk::read_link((dir_ / "none").string(), got), ENOENT);
+    EXPECT_EQ(sk::read_link(dir / "plain", got), EINVAL);
+    EXPECT_EQ(sk::read_link(dir / "none", got), ENOENT);
 }
 
 } // namespace
