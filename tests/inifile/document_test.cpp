@@ -213,6 +213,10 @@ TEST(DocumentEdit, ChangesOnlyTheLinesItMust) {
          "[s]\nk=1\nj=0\nK=2\n",
          {{"s", "k", std::nullopt}},
          "[s]\nj=0\n"},
+        {"every copy of a key removed, other copies between them",
+         "[s]\nk=1\nj=0\nK=2\nJ=9\nk=3\nj=8\n",
+         {{"s", "k", std::nullopt}},
+         "[s]\nj=0\nJ=9\nj=8\n"},
         {"emptied section keeps its header",
          "[s]\nk=1\n[t]\n",
          {{"s", "k", std::nullopt}},
@@ -275,6 +279,10 @@ TEST(DocumentEdit, RemovesWholeSections) {
     EXPECT_EQ(doc.set("s", "k", "4"), Edit::changed);
     EXPECT_EQ(doc.serialize(), "k=0\n[t]\nj=2\n[s]\nk=4\n");
     EXPECT_EQ(doc.remove_section(""), Edit::refused);
+
+    Document copies("[s]\n[t]\nk=1\n[S]\n[T]\n[s]\nk=2\n[t]\n");
+    EXPECT_EQ(copies.remove_section("S"), Edit::changed);
+    EXPECT_EQ(copies.serialize(), "[t]\nk=1\n[T]\n[t]\n");
 
     Document bom("\xEF\xBB\xBF[s]\nk=1\n[t]\n");
     EXPECT_EQ(bom.remove_section("s"), Edit::changed);
