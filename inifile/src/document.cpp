@@ -1,7 +1,10 @@
 #include "inifile/document.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <exception>
+#include <random>
 #include <stdexcept>
 
 namespace ini {
@@ -18,12 +21,29 @@ char fold(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// A start for name hashes that differs from process to process. With a fixed one, a file could
+// be made of names that all hash alike, and each lookup would walk past all of them.
+std::uint32_t hash_seed() {
+    static const std::uint32_t seed = [] {
+        try {
+            return static_cast<std::uint32_t>(std::random_device()());
+        } catch (const std::exception&) {
+            return static_cast<std::uint32_t>(
+                std::chrono::steady_clock::now().time_since_epoch().count());
+        }
+    }();
+    return seed;
+}
+
 std::uint32_t hash_name(std::string_view name) {
-    std::uint32_t h = 2166136261U; // FNV-1a over the case-folded bytes
+    std::uint32_t h = 2166136261U ^ hash_seed(); // FNV-1a over the case-folded bytes
     for (char c : name) {
         h = (h ^ static_cast<unsigned char>(fold(c))) * 16777619U;
     }
-    return h;
+    // The low bits choose the slot: mix the high ones into them.
+    h ^= h >> 16;
+    h *= 0x7FEB352DU;
+    return h ^ (h >> 15);
 }
 
 // The length of a leading UTF-8 byte-order mark: it is no part of the first line.
