@@ -21,7 +21,7 @@ demo: build
 
 bench: build
 	@scripts/setup bench
-	@for b in bench/*-bench; do echo "== $$b"; "$$b" || exit 1; done
+	@bench/run
 
 # Each libFuzzer target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=10).
 FUZZ_SECONDS ?= 60
