@@ -168,10 +168,22 @@ struct Line {
     std::string key;        // folded key name, "" when the line holds no key
 };
 
+// Whether the engine reads a leading UTF-8 byte-order mark as no part of the first line; then
+// the mark is a piece of its own that must stay where it is.
+bool skips_bom() {
+    static const bool skips = ini::Document("\xEF\xBB\xBF[x]\n").has_section("x");
+    return skips;
+}
+
 std::vector<Line> lines_of(std::string_view file) {
     std::vector<Line> lines;
     std::set<std::string> seen{""};
     Line context;
+    if (skips_bom() && file.substr(0, 3) == "\xEF\xBB\xBF") {
+        context.bytes = file.substr(0, 3);
+        lines.push_back(context);
+        file.remove_prefix(3);
+    }
     while (!file.empty()) {
         std::size_t end = std::min(file.find('\n'), file.find('\r'));
         std::size_t next = end == std::string_view::npos ? file.size() : end + 1;
