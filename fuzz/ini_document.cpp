@@ -216,6 +216,15 @@ std::vector<Line> lines_of(std::string_view file) {
     return lines;
 }
 
+// Whether position at of out begins a line; a kept byte-order mark ends no line, but the first
+// line stands right after it.
+bool starts_line(std::string_view out, std::size_t at) {
+    if (at == 0 || out[at - 1] == '\n' || out[at - 1] == '\r') {
+        return true;
+    }
+    return skips_bom() && at == 3 && out.substr(0, 3) == "\xEF\xBB\xBF";
+}
+
 bool touched(const Line& line, const Model& model) {
     return model.touched_sections.count(line.section) != 0 ||
            (line.first_copy && !line.key.empty() &&
@@ -230,8 +239,7 @@ void check_untouched_lines(std::string_view original, std::string_view out, cons
             continue;
         }
         std::size_t at = out.find(line.bytes, cursor);
-        while (at != std::string_view::npos && at != 0 && out[at - 1] != '\n' &&
-               out[at - 1] != '\r') {
+        while (at != std::string_view::npos && !starts_line(out, at)) {
             at = out.find(line.bytes, at + 1);
         }
         check(at != std::string_view::npos, "a line no edit touched changed or moved", line.bytes);
