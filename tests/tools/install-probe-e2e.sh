@@ -76,4 +76,15 @@ printf '[INSTALL]\nSuccess=1\n' >"$drives/c/tuw/tulex.ini"
 SETUPKIT_DRIVES=$drives "$probe"
 expect_exit "keys in another section" 0 $?
 
+# A UTF-8 byte-order mark before [INSTALL] hides nothing.
+drives=$work/bom
+mkdir -p "$drives/c/windows" "$drives/c/tuw"
+printf '\xef\xbb\xbf[INSTALL]\r\nSuccess=1\r\n' >"$drives/c/windows/tulex.ini"
+printf '\xef\xbb\xbf[INSTALL]\r\nSuccess=1\r\n' >"$drives/c/tuw/tulex.ini"
+SETUPKIT_DRIVES=$drives "$probe"
+expect_exit "byte-order mark, success in both" 2 $?
+printf '\xef\xbb\xbf[INSTALL]\nInstallAborted=1\n' >"$drives/c/tuw/tulex.ini"
+SETUPKIT_DRIVES=$drives "$probe"
+expect_exit "byte-order mark, abort in the second" 1 $?
+
 finish

@@ -95,6 +95,16 @@ expect_exit same 0 $?
 "$dump" "$work/same/self.ini" >"$work/same/got"
 expect_same same "$work/same/got" "$work/same/expected"
 
+# --- A UTF-8 byte-order mark is no part of the first line: the first section of either file is
+# found (no second [A] added, source's [A] merged) and the destination keeps its mark.
+mkdir "$work/bom"
+printf '\xef\xbb\xbf[A]\nk=1\n[B]\nj=2\n' >"$work/bom/source.ini"
+printf '\xef\xbb\xbf[A]\r\nk=0\r\n' >"$work/bom/dest.ini"
+printf '\xef\xbb\xbf[A]\r\nk=1\r\n[B]\r\nj=2\r\n' >"$work/bom/expected"
+"$merge" "$work/bom/source.ini" "$work/bom/dest.ini"
+expect_exit bom 0 $?
+expect_same bom "$work/bom/dest.ini" "$work/bom/expected"
+
 # --- Sources that only remove or name empty sections leave a missing destination missing.
 mkdir "$work/nothing"
 n=0

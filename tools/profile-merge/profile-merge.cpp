@@ -11,20 +11,20 @@
 
 namespace {
 
-// The walk: each section of source in turn, each of its keys in turn, each value written to
-// destination (or, when empty, its key removed there). Returns 0 when every entry was merged,
-// else the exit code after reporting why the walk stopped.
+// The walk: each section of source in turn, each of its keys in turn (repeats skipped), each value
+// written to destination (or, when empty, its key removed there). Returns 0 when every entry was
+// merged, else the exit code after reporting why the walk stopped.
 int Merge(LPCSTR source, LPCSTR destination) {
     const auto sections = ReadWholeList(nullptr, source);
     if (!sections) {
         return IsMissingFile(GetLastError()) ? 0 : ReportFileFailure("read", source);
     }
-    for (const char* section : *sections) {
+    for (const char* section : FirstCopies(*sections)) {
         const auto keys = ReadWholeList(section, source);
         if (!keys) {
             return ReportFileFailure("read", source);
         }
-        for (const char* key : *keys) {
+        for (const char* key : FirstCopies(*keys)) {
             const auto value = ReadWholeValue(section, key, source);
             if (!value) {
                 return ReportFileFailure("read", source);
