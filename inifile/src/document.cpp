@@ -514,6 +514,11 @@ std::optional<Document> Document::read(const Source& source, std::size_t expecte
         document.size_ = static_cast<std::uint32_t>(size + static_cast<std::size_t>(n));
         indexer.scan();
     }
+    // Room that a file which shrank (or grew) while it was read left unfilled goes back.
+    if (room - document.size_ > kPiece) {
+        document.bytes_.reset(
+            reallocate(document.bytes_.release(), std::max<std::size_t>(document.size_, 1)));
+    }
     indexer.finish();
     return document;
 }

@@ -174,9 +174,9 @@ TEST(DocumentRead, ReadsTheSameInPiecesAsWhole) {
     for (const std::string& file : files) {
         const std::string whole = reading_of(Document(file));
         for (const std::size_t piece : {1, 2, 3, 5}) {
-            // Room made for none of it, half of it, all of it, more than all of it.
-            for (const std::size_t expected :
-                 {std::size_t{0}, file.size() / 2, file.size(), file.size() + 7}) {
+            // Room made for none of it, half of it, all of it, more than all of it, far more.
+            for (const std::size_t expected : {std::size_t{0}, file.size() / 2, file.size(),
+                                               file.size() + 7, std::size_t{1} << 20}) {
                 std::optional<Document> read = Document::read(pieces_of(file, piece), expected);
                 ASSERT_TRUE(read.has_value());
                 EXPECT_EQ(reading_of(std::move(*read)), whole)
