@@ -490,13 +490,13 @@ std::optional<Document> Document::read(const Source& source, std::size_t expecte
     // Small enough to stay in the cache until it is indexed.
     constexpr std::size_t kPiece = std::size_t{1} << 18;
     Document document{Unindexed{}};
-    // The read that finds the end needs room too.
-    std::size_t room = std::min<std::size_t>(expected, kNone) + 1;
+    // The read that finds the end needs room too. Sizes stay within 32 bits, for 32-bit systems.
+    std::size_t room = std::min<std::size_t>(expected, kNone - 1) + 1;
     document.bytes_.reset(allocate(room));
     Indexer indexer(document);
     for (;;) {
         if (document.size_ == room) {
-            room = std::min<std::size_t>(room * 2, kNone);
+            room = room > kNone / 2 ? kNone : room * 2;
             document.bytes_.reset(reallocate(document.bytes_.release(), room));
         }
         const std::size_t size = document.size_;
