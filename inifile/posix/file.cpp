@@ -9,11 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string_view>
 
 #include "attributes.h"
@@ -101,29 +101,6 @@ int write_document(int fd, const Document& document) {
     });
     flush();
     return error;
-}
-
-// Reads fd to its end into out, sized for expected bytes (a file that grew meanwhile is read
-// whole all the same). Through a small buffer that stays in cache: sizing out first would fill
-// it with zeros only to overwrite them, which costs more than the extra copy.
-int read_all(int fd, std::size_t expected, std::string& out) {
-    const std::size_t size = std::clamp(expected + 1, std::size_t{4096}, std::size_t{1} << 18);
-    out.clear();
-    out.reserve(expected);
-    const std::unique_ptr<char[]> chunk(new char[size]);
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk.get(), size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (n == 0) {
-            return 0;
-        }
-        out.append(chunk.get(), static_cast<std::size_t>(n));
-    }
 }
 
 mode_t creation_mode() {
@@ -318,19 +295,33 @@ int File::load(int fd, const struct stat& st) {
     if (static_cast<std::uint64_t>(st.st_size) >= kFileSizeLimit) {
         return EFBIG;
     }
-    std::string bytes;
-    const int error = read_all(fd, static_cast<std::size_t>(st.st_size), bytes);
-    return error != 0 ? error : rebuild(std::move(bytes));
-}
-
-int File::rebuild(std::string bytes) {
-    if (bytes.size() >= kFileSizeLimit) {
+    int error = 0;
+    const auto read_some = [fd, &error](char* area, std::size_t size) -> std::ptrdiff_t {
+        for (;;) {
+            const ssize_t n = ::read(fd, area, size);
+            if (n >= 0 || errno != EINTR) {
+                error = n < 0 ? errno : 0;
+                return n;
+            }
+        }
+    };
+    try {
+        std::optional<Document> read =
+            Document::read(read_some, static_cast<std::size_t>(st.st_size));
+        if (!read) {
+            return error;
+        }
+        rebuild(std::move(*read));
+    } catch (const std::length_error&) {
         return EFBIG; // grew past the limit while it was read
     }
-    document_ = Document(std::move(bytes));
+    return 0;
+}
+
+void File::rebuild(Document document) {
+    document_ = std::move(document);
     unsaved_ = false;
     replay();
-    return 0;
 }
 
 void File::replay() {
@@ -393,7 +384,7 @@ bool File::Stamp::matches(const struct stat& st) const {
 
 int File::lose(int error) {
     if (!(stamp_.known && stamp_.error == error)) {
-        rebuild(std::string());
+        rebuild(Document());
         forget();
         stamp_ = Stamp::failed(error);
     }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <random>
 #include <stdexcept>
 
@@ -52,31 +54,47 @@ std::uint32_t byte_order_mark_length(std::string_view bytes) {
 }
 
 const char* find_byte(const char* p, const char* end, char c) {
+    if (p == end) {
+        return end; // p may be null then: an empty document holds no bytes
+    }
     const void* found = std::memchr(p, c, static_cast<std::size_t>(end - p));
     return found != nullptr ? static_cast<const char*>(found) : end;
 }
 
-// Finds line ends front to back. The next LF and the next CR are each kept until passed, so a
-// file whose lines all end the same way is still searched once, not once per line.
+// Finds line ends front to back, in bytes that may still grow (a file read piece by piece) and
+// move (a buffer that grew). The next LF and the next CR are each kept until passed, and bytes
+// searched once are not searched again: a file is searched once, however its lines end.
 class LineEnds {
   public:
-    explicit LineEnds(const char* end) : end_(end) {}
-
-    // The first CR or LF at or after p, or the end; p must not go back from call to call.
-    const char* after(const char* p) {
-        if (lf_ == nullptr || lf_ < p) {
-            lf_ = find_byte(p, end_, '\n');
-        }
-        if (cr_ == nullptr || cr_ < p) {
-            cr_ = find_byte(p, end_, '\r');
-        }
-        return std::min(lf_, cr_);
+    // The offset of the first CR or LF in bytes[from, limit), or limit; neither from nor limit
+    // may go back from call to call.
+    std::size_t after(const char* bytes, std::size_t from, std::size_t limit) {
+        return std::min(lf_.after(bytes, from, limit), cr_.after(bytes, from, limit));
     }
 
   private:
-    const char* end_;
-    const char* lf_ = nullptr;
-    const char* cr_ = nullptr;
+    class Next {
+      public:
+        explicit Next(char c) : c_(c) {}
+
+        std::size_t after(const char* bytes, std::size_t from, std::size_t limit) {
+            if (found_ && at_ >= from) {
+                return at_;
+            }
+            const char* const at = find_byte(bytes + std::max(from, at_), bytes + limit, c_);
+            at_ = static_cast<std::size_t>(at - bytes);
+            found_ = at_ != limit;
+            return at_;
+        }
+
+      private:
+        char c_;
+        bool found_ = false;
+        std::size_t at_ = 0; // where c was found, or how far none was (bytes before it are done)
+    };
+
+    Next lf_{'\n'};
+    Next cr_{'\r'};
 };
 
 std::uint32_t line_ending_length(const char* at, const char* end) {
@@ -129,11 +147,31 @@ std::optional<KeyLine> parse_key_line(const char* p, const char* line_end) {
         static_cast<std::uint32_t>(value.data() - p), static_cast<std::uint32_t>(value.size())};
 }
 
-bool has_any(std::string_view text, std::string_view bytes) {
-    return text.find_first_of(bytes) != std::string_view::npos;
+// Memory for bytes that a read is about to overwrite: from malloc, so that it is not zero-filled
+// first and can grow in place.
+char* allocate(std::size_t size) {
+    void* const bytes = std::malloc(std::max<std::size_t>(size, 1));
+    if (bytes == nullptr) {
+        throw std::bad_alloc();
+    }
+    return static_cast<char*>(bytes);
 }
 
-constexpr std::string_view kLineBreaksAndNul{"\r\n\0", 3};
+// Grows bytes (from allocate) to size; frees them when it cannot.
+char* reallocate(char* bytes, std::size_t size) {
+    void* const grown = std::realloc(bytes, size);
+    if (grown == nullptr) {
+        std::free(bytes);
+        throw std::bad_alloc();
+    }
+    return static_cast<char*>(grown);
+}
+
+// One plain loop: every value written is checked, and find_first_of costs a search per byte.
+bool has_line_break_or_nul(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return c == '\n' || c == '\r' || c == '\0'; });
+}
 
 } // namespace
 
@@ -158,17 +196,29 @@ class Document::NameTable {
         }
     }
 
-    // Adds entry under name unless the name is there already. Returns the entry already there,
-    // or kNone when entry was added.
+    // Adds entry under name, whose hash_name() is hash, unless the name is there already.
+    // Returns the entry already there, or kNone when entry was added.
     template <typename NameOf>
-    std::uint32_t add(std::string_view name, std::uint32_t entry, const NameOf& name_of) {
-        return place(name, entry, name_of, false);
+    std::uint32_t add(std::string_view name, std::uint32_t hash, std::uint32_t entry,
+                      const NameOf& name_of) {
+        return place(name, hash, entry, name_of, false);
     }
 
     // Makes name refer to entry, in place of any entry it referred to.
     template <typename NameOf>
     void put(std::string_view name, std::uint32_t entry, const NameOf& name_of) {
-        place(name, entry, name_of, true);
+        place(name, hash_name(name), entry, name_of, true);
+    }
+
+    // Makes room for count names in all, so that adding them does not grow the table.
+    void reserve(std::size_t count) {
+        std::size_t size = slots_.empty() ? 16 : slots_.size();
+        while ((count + 1) * 2 > size) {
+            size *= 2;
+        }
+        if (size != slots_.size()) {
+            rehash(size);
+        }
     }
 
   private:
@@ -180,12 +230,11 @@ class Document::NameTable {
     std::size_t mask() const { return slots_.size() - 1; }
 
     template <typename NameOf>
-    std::uint32_t place(std::string_view name, std::uint32_t entry, const NameOf& name_of,
-                        bool replace) {
+    std::uint32_t place(std::string_view name, std::uint32_t h, std::uint32_t entry,
+                        const NameOf& name_of, bool replace) {
         if ((count_ + 1) * 2 > slots_.size()) {
             grow();
         }
-        const std::uint32_t h = hash_name(name);
         for (std::size_t i = h & mask();; i = (i + 1) & mask()) {
             Slot& slot = slots_[i];
             if (slot.entry == 0) {
@@ -203,9 +252,11 @@ class Document::NameTable {
         }
     }
 
-    void grow() {
+    void grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
+
+    void rehash(std::size_t size) {
         std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+        slots_.assign(size, Slot{});
         for (const Slot& slot : old) {
             if (slot.entry != 0) {
                 std::size_t i = slot.hash & mask();
@@ -228,6 +279,7 @@ struct Document::Section {
     std::uint32_t name_off = 0;   // the name: bytes_ offset, or owned_ index for added sections
     std::uint32_t name_len = 0;
     std::uint32_t next_copy = kNone; // the next section of the same name (parsed sections)
+    std::uint32_t hash = 0;          // hash_name() of the name (parsed sections)
     bool added = false;
     bool deleted = false;
     bool dirty = false;
@@ -276,74 +328,213 @@ class CopyChains {
 
 } // namespace
 
-Document::Document() : Document(std::string()) {}
+// Indexes the section headers of bytes that arrive piece by piece: each `[` that starts a line
+// (after blanks). Each piece is looked at once, as it arrives; a header is taken once its line
+// is there whole, with the byte after a closing CR, which tells CR from CRLF. Also takes the line
+// ending of the first line.
+class Document::Indexer {
+  public:
+    explicit Indexer(Document& document) : document_(document) {}
 
-Document::Document(std::string bytes)
-    : bytes_(std::move(bytes)), section_table_(std::make_unique<NameTable>()) {
-    if (bytes_.size() >= kNone) {
+    // Indexes what arrived since the last call.
+    void scan(bool last = false);
+
+    // Indexes the rest: every byte has arrived.
+    void finish();
+
+  private:
+    void start();
+    void take_first_line_end(bool last);
+    // Whether the line end found at `at` (size when none was) is there whole.
+    bool whole(std::size_t at, bool last) const {
+        const std::size_t size = document_.size_;
+        return last || (at < size && (document_.bytes_[at] == '\n' || at + 1 < size));
+    }
+    // The start of the line that the `[` at open starts, or nothing when it starts no line.
+    std::optional<std::size_t> line_start(std::size_t open) const;
+    void add_header(std::size_t start, std::size_t open, std::size_t line_end);
+
+    Document& document_;
+    LineEnds line_ends_;
+    LineEnds first_line_;
+    std::size_t next_ = 0;               // where the search for the next `[` goes on
+    std::size_t first_ = 0;              // where the first line starts (after a byte-order mark)
+    std::optional<std::size_t> waiting_; // start of the header line at next_, not whole yet
+    bool started_ = false;
+    bool first_line_known_ = false;
+};
+
+void Document::Indexer::start() {
+    Document& d = document_;
+    d.start_ = byte_order_mark_length(d.bytes());
+    first_ = next_ = d.start_;
+    Section before_first; // the part before the first header, named ""
+    before_first.body = d.start_;
+    before_first.hash = hash_name("");
+    d.sections_.push_back(before_first);
+    started_ = true;
+}
+
+// Indexes the names in one go, from the hashes taken while each name was in the cache: the
+// table is not in the cache's way while the bytes stream through, nor the bytes in its way now.
+void Document::Indexer::finish() {
+    scan(true);
+    Document& d = document_;
+    d.sections_.back().end = d.size_;
+    d.parsed_sections_ = static_cast<std::uint32_t>(d.sections_.size());
+    d.section_table_->reserve(d.parsed_sections_);
+    const auto name_of = [&d](std::uint32_t e) { return d.section_name(d.sections_[e]); };
+    CopyChains copies;
+    for (std::uint32_t i = 0; i < d.parsed_sections_; ++i) {
+        copies.add(d.sections_, d.section_table_->add(name_of(i), d.sections_[i].hash, i, name_of),
+                   i);
+    }
+}
+
+void Document::Indexer::take_first_line_end(bool last) {
+    const std::size_t at = first_line_.after(document_.bytes_.get(), first_, document_.size_);
+    if (whole(at, last)) {
+        const char* const begin = document_.bytes_.get();
+        document_.eol_ = line_ending_text(begin + at, begin + document_.size_);
+        first_line_known_ = true;
+    }
+}
+
+void Document::Indexer::scan(bool last) {
+    // The byte-order mark, if any, must be there whole before the first line can be found.
+    if (!started_ && (document_.size_ >= 3 || last)) {
+        start();
+    }
+    if (!started_) {
+        return;
+    }
+    if (!first_line_known_) {
+        take_first_line_end(last);
+    }
+    const char* const begin = document_.bytes_.get();
+    const std::size_t size = document_.size_;
+    const auto next_open = [&](std::size_t from) {
+        return static_cast<std::size_t>(find_byte(begin + from, begin + size, '[') - begin);
+    };
+    for (std::size_t open = waiting_ ? next_ : next_open(next_); open != size;) {
+        const std::optional<std::size_t> start = waiting_ ? waiting_ : line_start(open);
+        waiting_.reset();
+        if (!start) {
+            open = next_open(open + 1);
+            continue;
+        }
+        const std::size_t line_end = line_ends_.after(begin, open, size);
+        if (!whole(line_end, last)) {
+            waiting_ = start;
+            next_ = open;
+            return;
+        }
+        add_header(*start, open, line_end);
+        open = next_open(line_end);
+    }
+    next_ = size;
+}
+
+std::optional<std::size_t> Document::Indexer::line_start(std::size_t open) const {
+    const char* const begin = document_.bytes_.get();
+    std::size_t start = open;
+    while (start > first_ && is_blank(begin[start - 1])) {
+        --start;
+    }
+    if (start != first_ && begin[start - 1] != '\n' && begin[start - 1] != '\r') {
+        return std::nullopt;
+    }
+    return start;
+}
+
+// Adds the section whose header line starts at start, its `[` at open, unless the line holds no
+// `]` before its first NUL.
+void Document::Indexer::add_header(std::size_t start, std::size_t open, std::size_t line_end) {
+    const char* const begin = document_.bytes_.get();
+    const char* close = text_end(begin + open, begin + line_end);
+    while (close > begin + open + 1 && close[-1] != ']') {
+        --close;
+    }
+    if (close == begin + open + 1) {
+        return;
+    }
+    const std::string_view name = trim(
+        std::string_view(begin + open + 1, static_cast<std::size_t>(close - 1 - begin) - open - 1));
+    document_.add_header(
+        name, static_cast<std::uint32_t>(start),
+        static_cast<std::uint32_t>(line_end +
+                                   line_ending_length(begin + line_end, begin + document_.size_)));
+}
+
+void Document::FreeBytes::operator()(char* bytes) const noexcept {
+    std::free(bytes);
+}
+
+Document::Document(Unindexed) : section_table_(std::make_unique<NameTable>()) {}
+
+Document::Document() : Document(Unindexed{}) {
+    Indexer(*this).finish();
+}
+
+Document::Document(std::string_view bytes) : Document(Unindexed{}) {
+    if (bytes.size() >= kNone) {
         throw std::length_error("INI file of 4 GiB or more");
     }
-    start_ = byte_order_mark_length(bytes_);
-    Section before_first; // the part before the first header, named ""
-    before_first.body = start_;
-    sections_.push_back(before_first);
-    parse_headers();
-    sections_.back().end = static_cast<std::uint32_t>(bytes_.size());
-    parsed_sections_ = static_cast<std::uint32_t>(sections_.size());
+    bytes_.reset(allocate(bytes.size()));
+    std::memcpy(bytes_.get(), bytes.data(), bytes.size());
+    size_ = static_cast<std::uint32_t>(bytes.size());
+    Indexer(*this).finish();
+}
 
-    const auto name_of = [this](std::uint32_t i) { return section_name(sections_[i]); };
-    CopyChains copies;
-    for (std::uint32_t i = 0; i < parsed_sections_; ++i) {
-        copies.add(sections_, section_table_->add(section_name(sections_[i]), i, name_of), i);
+std::optional<Document> Document::read(const Source& source, std::size_t expected) {
+    // Small enough to stay in the cache until it is indexed.
+    constexpr std::size_t kPiece = std::size_t{1} << 18;
+    Document document{Unindexed{}};
+    // The read that finds the end needs room too. Sizes stay within 32 bits, for 32-bit systems.
+    std::size_t room = std::min<std::size_t>(expected, kNone - 1) + 1;
+    document.bytes_.reset(allocate(room));
+    Indexer indexer(document);
+    for (;;) {
+        if (document.size_ == room) {
+            room = room > kNone / 2 ? kNone : room * 2;
+            document.bytes_.reset(reallocate(document.bytes_.release(), room));
+        }
+        const std::size_t size = document.size_;
+        const std::ptrdiff_t n =
+            source(document.bytes_.get() + size, std::min(kPiece, room - size));
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        if (size + static_cast<std::size_t>(n) >= kNone) {
+            throw std::length_error("INI file of 4 GiB or more");
+        }
+        document.size_ = static_cast<std::uint32_t>(size + static_cast<std::size_t>(n));
+        indexer.scan();
     }
+    // Room that a file which shrank (or grew) while it was read left unfilled goes back.
+    if (room - document.size_ > kPiece) {
+        document.bytes_.reset(
+            reallocate(document.bytes_.release(), std::max<std::size_t>(document.size_, 1)));
+    }
+    indexer.finish();
+    return document;
 }
 
 Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
-// Headers are the only lines parsing looks at: each `[` that starts a line (after blanks). Keys
-// are indexed per section when first asked about. Also takes the line ending of the first line.
-void Document::parse_headers() {
-    const char* const begin = bytes_.data();
-    const char* const first = begin + start_;
-    const char* const end = begin + bytes_.size();
-    LineEnds line_ends(end);
-    eol_ = line_ending_text(line_ends.after(first), end);
-    for (const char* open = find_byte(first, end, '['); open != end;) {
-        const char* start = open;
-        while (start > first && is_blank(start[-1])) {
-            --start;
-        }
-        if (start != first && start[-1] != '\n' && start[-1] != '\r') {
-            open = find_byte(open + 1, end, '[');
-            continue;
-        }
-        const char* line_end = line_ends.after(open);
-        add_header(start, open, line_end);
-        open = find_byte(line_end, end, '[');
-    }
-}
-
-// Adds the section whose header line starts at start, its `[` at open, unless the line holds no
-// `]` before its first NUL.
-void Document::add_header(const char* start, const char* open, const char* line_end) {
-    const char* close = text_end(open, line_end);
-    while (close > open + 1 && close[-1] != ']') {
-        --close;
-    }
-    if (close == open + 1) {
-        return;
-    }
-    const char* const begin = bytes_.data();
-    const std::string_view name = trim(std::string_view(open + 1, close - 1 - open - 1));
+void Document::add_header(std::string_view name, std::uint32_t header, std::uint32_t body) {
     Section section;
-    section.header = static_cast<std::uint32_t>(start - begin);
-    section.body = static_cast<std::uint32_t>(line_end - begin) +
-                   line_ending_length(line_end, begin + bytes_.size());
-    section.name_off = static_cast<std::uint32_t>(name.data() - begin);
+    section.header = header;
+    section.body = body;
+    section.name_off = static_cast<std::uint32_t>(name.data() - bytes_.get());
     section.name_len = static_cast<std::uint32_t>(name.size());
-    sections_.back().end = section.header;
+    section.hash = hash_name(name); // now, while the name is in the cache
+    sections_.back().end = header;
     sections_.push_back(section);
 }
 
@@ -351,14 +542,14 @@ std::string_view Document::section_name(const Section& section) const {
     if (section.added) {
         return owned_[section.name_off];
     }
-    return std::string_view(bytes_).substr(section.name_off, section.name_len);
+    return bytes().substr(section.name_off, section.name_len);
 }
 
 std::string_view Document::line_text(const Key& key) const {
     if (key.text != kNone) {
         return owned_[key.text];
     }
-    return std::string_view(bytes_).substr(key.line, key.len);
+    return bytes().substr(key.line, key.len);
 }
 
 std::string_view Document::key_name(const Key& key) const {
@@ -383,14 +574,14 @@ Document::Keys& Document::keys_of(std::uint32_t index) const {
 }
 
 void Document::parse_keys(const Section& section, Keys& keys) const {
-    const char* const begin = bytes_.data();
+    const char* const begin = bytes_.get();
     const char* const end = begin + section.end;
     const auto name_of = [&keys, this](std::uint32_t e) { return key_name(keys.list[e]); };
-    LineEnds line_ends(end);
+    LineEnds line_ends;
     CopyChains copies;
     keys.anchor = section.body;
     for (const char* p = begin + section.body; p < end;) {
-        const char* line_end = line_ends.after(p);
+        const char* line_end = begin + line_ends.after(begin, p - begin, section.end);
         const std::uint32_t eol = line_ending_length(line_end, end);
         if (const auto found = parse_key_line(p, line_end)) {
             Key key;
@@ -403,7 +594,8 @@ void Document::parse_keys(const Section& section, Keys& keys) const {
             key.eol = static_cast<std::uint8_t>(eol);
             const auto entry = static_cast<std::uint32_t>(keys.list.size());
             keys.list.push_back(key);
-            copies.add(keys.list, keys.table.add(key_name(key), entry, name_of), entry);
+            const std::string_view name = key_name(key);
+            copies.add(keys.list, keys.table.add(name, hash_name(name), entry, name_of), entry);
             keys.anchor = static_cast<std::uint32_t>(line_end - begin) + eol;
         }
         p = line_end + eol;
@@ -595,7 +787,7 @@ class Document::Writer {
   public:
     Writer(const Document& document, const Sink& sink) : document_(document), sink_(sink) {
         // The byte-order mark goes out as it came, and the first line starts after it.
-        const std::string_view mark = std::string_view(document.bytes_).substr(0, document.start_);
+        const std::string_view mark = document.bytes().substr(0, document.start_);
         ok_ = mark.empty() || sink_(mark);
         cursor_ = mark.size();
     }
@@ -612,7 +804,7 @@ class Document::Writer {
     // The original bytes from the cursor to offset.
     void copy_to(std::size_t offset) {
         if (offset > cursor_) {
-            emit(std::string_view(document_.bytes_).substr(cursor_, offset - cursor_));
+            emit(document_.bytes().substr(cursor_, offset - cursor_));
             cursor_ = offset;
         }
     }
@@ -655,7 +847,7 @@ bool Document::serialize(const Sink& sink) const {
             write_parsed_section(out, s);
         }
     }
-    out.copy_to(bytes_.size());
+    out.copy_to(size_);
     for (const std::uint32_t s : order) {
         if (sections_[s].added && !sections_[s].deleted) {
             write_added_section(out, s);
@@ -703,7 +895,7 @@ void Document::write_added_section(Writer& out, std::uint32_t s) const {
 
 std::string Document::serialize() const {
     std::string out;
-    out.reserve(bytes_.size() + 64);
+    out.reserve(size_ + 64);
     serialize([&](std::string_view piece) {
         out.append(piece);
         return true;
@@ -743,17 +935,17 @@ bool same_name(std::string_view a, std::string_view b) {
 
 bool is_valid_section_name(std::string_view name) {
     const std::string_view t = trim(name);
-    return !t.empty() && !has_any(t, kLineBreaksAndNul) && t.find(']') == std::string_view::npos;
+    return !t.empty() && !has_line_break_or_nul(t) && t.find(']') == std::string_view::npos;
 }
 
 bool is_valid_key_name(std::string_view name) {
     const std::string_view t = trim(name);
-    return !t.empty() && !has_any(t, kLineBreaksAndNul) && t.find('=') == std::string_view::npos &&
+    return !t.empty() && !has_line_break_or_nul(t) && t.find('=') == std::string_view::npos &&
            t.front() != ';' && t.front() != '[';
 }
 
 bool is_valid_value(std::string_view value) {
-    return !has_any(value, kLineBreaksAndNul);
+    return !has_line_break_or_nul(value);
 }
 
 std::string encode_value(std::string_view value) {

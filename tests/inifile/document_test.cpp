@@ -3,7 +3,10 @@
 // file's structure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -34,12 +37,16 @@ struct ReadCase {
     std::optional<std::string> expected;
 };
 
-TEST(DocumentRead, FollowsTheReadingRules) {
+std::vector<ReadCase> read_cases() {
     const std::string longValue(5000, 'v');
-    const std::vector<ReadCase> cases = {
+    return {
         {"plain", "[s]\nk=v\n", "s", "k", "v"},
         {"names ignore ASCII case", "[Sec]\nKey=v\n", "sEC", "kEY", "v"},
         {"non-ASCII bytes match exactly", "[\xC4]\nk=v\n", "\xE4", "k", std::nullopt},
+        {"case ignored at every place of long names",
+         "[ABCDEFGHIJKLMNOPQRSTUVWXYZ]\nKey_Name_Of_Odd_Len=v\n", "abcdefghijklmnopqrstuvwxyz",
+         "kEY_nAME_oF_oDD_lEN", "v"},
+        {"only letters have a case", "[@[\\]^]\nk=v\n", "`{|}~", "k", std::nullopt},
         {"blanks around names and value", "[ s\t]\n \tk \t= \tv w \t\n", "s", "k", "v w"},
         {"query names are trimmed too", "[s]\nk=v\n", " s ", "\tk", "v"},
         {"double quotes removed", "[s]\nk=\" v \"\n", "s", "k", " v "},
@@ -81,7 +88,10 @@ TEST(DocumentRead, FollowsTheReadingRules) {
         {"a BOM later in the file is text", "[s]\n\xEF\xBB\xBFk=v\n", "s", "k", std::nullopt},
         {"half a BOM is text", "\xEF\xBB[A]\nk=v\n", "A", "k", std::nullopt},
     };
-    for (const ReadCase& c : cases) {
+}
+
+TEST(DocumentRead, FollowsTheReadingRules) {
+    for (const ReadCase& c : read_cases()) {
         const Document doc(c.file);
         EXPECT_EQ(value_of(doc, c.section, c.key), c.expected) << c.what;
     }
@@ -116,6 +126,74 @@ TEST(DocumentRead, ListsNamesInFileOrder) {
         EXPECT_EQ(strings(doc.sections()), c.sections) << c.what;
         EXPECT_EQ(strings(doc.keys(c.section)), c.keys) << c.what;
     }
+}
+
+// Hands out text at most piece bytes at a time, as a read of a file may.
+ini::Source pieces_of(const std::string& text, std::size_t piece) {
+    auto done = std::make_shared<std::size_t>(0);
+    return [&text, piece, done](char* area, std::size_t size) -> std::ptrdiff_t {
+        const std::size_t n = std::min({piece, size, text.size() - *done});
+        std::memcpy(area, text.data() + *done, n);
+        *done += n;
+        return static_cast<std::ptrdiff_t>(n);
+    };
+}
+
+// Everything a document reads as (each section's keys with their values, in order), then what
+// it writes after edits that need its index: a new key in its first section, a new section.
+std::string reading_of(Document doc) {
+    std::string out;
+    std::vector<std::string> names = {""};
+    for (const std::string_view name : doc.sections()) {
+        names.emplace_back(name);
+    }
+    for (const std::string& section : names) {
+        out += "[" + section + "]";
+        for (const std::string_view key : doc.keys(section)) {
+            out.append(key).append("=").append(doc.get(section, key).value_or("?")).append(";");
+        }
+    }
+    doc.set(names.back(), "added", "1");
+    doc.set("new section", "k", "v");
+    return out + "|" + doc.serialize();
+}
+
+TEST(DocumentRead, ReadsTheSameInPiecesAsWhole) {
+    std::vector<std::string> files = {
+        "[a]\r\n[b]\r\nk=v\r\n[c]\r",
+        "[a]\r[b]\rk=v\r\r\n  [c] \r\nj=w",
+        "\xEF\xBB\xBF\r\n[a]\r\nk=1",
+        "\xEF\xBB\xBF[a]",
+        "[",
+        "\r",
+        "k=1\n   \t [s]x\n[t\0]\n[u]]\n",
+    };
+    for (const ReadCase& c : read_cases()) {
+        files.push_back(c.file);
+    }
+    for (const std::string& file : files) {
+        const std::string whole = reading_of(Document(file));
+        for (const std::size_t piece : {1, 2, 3, 5}) {
+            // Room made for none of it, half of it, all of it, more than all of it, far more.
+            for (const std::size_t expected : {std::size_t{0}, file.size() / 2, file.size(),
+                                               file.size() + 7, std::size_t{1} << 20}) {
+                std::optional<Document> read = Document::read(pieces_of(file, piece), expected);
+                ASSERT_TRUE(read.has_value());
+                EXPECT_EQ(reading_of(std::move(*read)), whole)
+                    << '"' << file << "\" in pieces of " << piece << ", room " << expected;
+            }
+        }
+    }
+}
+
+TEST(DocumentRead, ReadStopsWhenTheSourceFails) {
+    int calls = 0;
+    const auto failing = [&calls](char* area, std::size_t) -> std::ptrdiff_t {
+        area[0] = '[';
+        return ++calls < 3 ? 1 : -1;
+    };
+    EXPECT_FALSE(Document::read(failing, 100).has_value());
+    EXPECT_EQ(calls, 3);
 }
 
 TEST(DocumentRead, ListVisitStopsWhenAsked) {

@@ -22,6 +22,7 @@
 //   header with an empty name (`[]`) also opens a section named "" that is never listed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -44,13 +45,23 @@ enum class Edit {
 // Receives serialized bytes piece by piece; returns false to stop early (e.g. a failed write).
 using Sink = std::function<bool(std::string_view)>;
 
+// Supplies a document's bytes piece by piece (a file being read): puts at most size bytes at
+// area and returns how many, 0 at the end, or a negative number after a failure, which the
+// source keeps to report.
+using Source = std::function<std::ptrdiff_t(char* area, std::size_t size)>;
+
 class Document {
   public:
     // An empty document (a file that does not exist yet).
     Document();
     // Parses bytes, which the document keeps. Files of 4 GiB or more are not supported:
     // throws std::length_error for them.
-    explicit Document(std::string bytes);
+    explicit Document(std::string_view bytes);
+    // Reads the bytes that source supplies, indexing each piece as it arrives, while it is still
+    // in the processor's cache, and keeps them without copying them again. expected (the file's
+    // size) is the room made first; bytes beyond it are read all the same. Returns nothing when
+    // source failed. Throws std::length_error at 4 GiB, as the constructor does.
+    static std::optional<Document> read(const Source& source, std::size_t expected);
     Document(Document&&) noexcept;
     Document& operator=(Document&&) noexcept;
     ~Document();
@@ -100,10 +111,18 @@ class Document {
     struct Section;
     struct Keys;
     class NameTable;
+    class Indexer;
     class Writer;
+    struct FreeBytes {
+        void operator()(char* bytes) const noexcept;
+    };
+    struct Unindexed {};
 
-    void parse_headers();
-    void add_header(const char* start, const char* open, const char* line_end);
+    // Holds no bytes and no index: an Indexer fills it.
+    explicit Document(Unindexed);
+
+    std::string_view bytes() const { return {bytes_.get(), size_}; }
+    void add_header(std::string_view name, std::uint32_t header, std::uint32_t body);
     std::uint32_t find_section(std::string_view trimmed) const;
     Keys& keys_of(std::uint32_t section) const;
     void parse_keys(const Section& section, Keys& keys) const;
@@ -119,7 +138,10 @@ class Document {
     void write_parsed_section(Writer& out, std::uint32_t section) const;
     void write_added_section(Writer& out, std::uint32_t section) const;
 
-    std::string bytes_;
+    // The file's bytes, in memory from malloc: it can grow in place, and is never zero-filled
+    // before a read overwrites it.
+    std::unique_ptr<char[], FreeBytes> bytes_;
+    std::uint32_t size_ = 0;
     std::uint32_t start_ = 0; // offset of the first line: after a byte-order mark
     std::string_view eol_;
     std::vector<Section> sections_;

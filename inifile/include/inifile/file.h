@@ -109,8 +109,8 @@ class File {
     // Reads the file open as fd, described by st, and rebuilds the document from it; EFBIG for
     // 4 GiB or more, found from st before anything is read.
     int load(int fd, const struct stat& st);
-    // Makes the document bytes with the pending edits applied; EFBIG for 4 GiB or more.
-    int rebuild(std::string bytes);
+    // Makes document, with the pending edits applied, the document.
+    void rebuild(Document document);
     void replay();
     // Forgets the file after error (it is missing or unreadable): the document becomes the
     // pending edits on an empty file. Returns error.
