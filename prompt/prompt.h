@@ -51,19 +51,6 @@ void LoadPromptBody(char (&szBody)[N], const PromptPart (&parts)[P]) {
     }
 }
 
-// The application class of every prompt program. Each program's own file defines the one
-// object `theApp` and InitInstance, its work; the exit code is m_nExitCode, 0 unless
-// InitInstance sets another.
-class CPromptApp : public CWinApp {
-  public:
-    CPromptApp() : CWinApp(nullptr) {}
-    BOOL InitInstance() override;
-    int ExitInstance() override { return m_nExitCode; }
-
-  protected:
-    int m_nExitCode = 0;
-};
-
 // The common part of a prompt's InitInstance after the 3-D look: opens the catalog with
 // pszModule, loads the body into szBody, fetches the title last and shows the body under it,
 // with no owner window, in a box of the given style. Returns what MessageBoxA returns.

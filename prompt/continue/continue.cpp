@@ -10,6 +10,16 @@ constexpr PromptPart kBody[] = {
 constexpr UINT kStyle = MB_YESNO | MB_ICONINFORMATION;
 } // namespace
 
+class CPromptApp : public CWinApp {
+  public:
+    CPromptApp() : CWinApp(nullptr) {}
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+  private:
+    int m_nExitCode = 0;
+};
+
 CPromptApp theApp;
 
 BOOL CPromptApp::InitInstance() {
@@ -17,4 +27,8 @@ BOOL CPromptApp::InitInstance() {
     char szBody[4000];
     m_nExitCode = ShowPrompt(szBody, kModule, kBody, kStyle) == IDYES ? 0 : 1;
     return FALSE;
+}
+
+int CPromptApp::ExitInstance() {
+    return m_nExitCode;
 }

@@ -8,6 +8,12 @@ constexpr PromptPart kBody[] = {{1602, "\n\n"}, {1603, ""}};
 constexpr UINT kStyle = MB_OK | MB_ICONINFORMATION;
 } // namespace
 
+class CPromptApp : public CWinApp {
+  public:
+    CPromptApp() : CWinApp(nullptr) {}
+    BOOL InitInstance() override;
+};
+
 CPromptApp theApp;
 
 BOOL CPromptApp::InitInstance() {

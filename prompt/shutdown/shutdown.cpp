@@ -9,6 +9,12 @@ constexpr UINT kStyle = MB_YESNO | MB_ICONINFORMATION;
 constexpr DWORD kPauseMs = 3000;
 } // namespace
 
+class CPromptApp : public CWinApp {
+  public:
+    CPromptApp() : CWinApp(nullptr) {}
+    BOOL InitInstance() override;
+};
+
 CPromptApp theApp;
 
 BOOL CPromptApp::InitInstance() {
