@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "catalog.h"
 
@@ -102,11 +100,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
                                               [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 } // namespace
 
 Texts ParseModule(std::string_view content, std::string_view fileName,
@@ -150,18 +143,14 @@ std::string FindModuleFile(const std::string& dir, std::string_view module,
         return "";
     }
     std::string wanted = std::string(module) + ".cat";
-    if (IsRegularFile(dir + "/" + wanted)) {
-        return dir + "/" + wanted;
+    if (IsRegularFile(JoinPath(dir, wanted))) {
+        return JoinPath(dir, wanted);
     }
     std::vector<std::string> matches;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* entry = readdir(d)) {
-            if (SameIgnoringCase(entry->d_name, wanted) &&
-                IsRegularFile(dir + "/" + entry->d_name)) {
-                matches.emplace_back(entry->d_name);
-            }
+    for (const std::string& name : DirectoryEntries(dir)) {
+        if (SameIgnoringCase(name, wanted) && IsRegularFile(JoinPath(dir, name))) {
+            matches.push_back(name);
         }
-        closedir(d);
     }
     if (matches.empty()) {
         return "";
@@ -171,7 +160,7 @@ std::string FindModuleFile(const std::string& dir, std::string_view module,
         diagnostics.push_back("several files in " + dir + " match module " + std::string(module) +
                               "; using " + matches.front());
     }
-    return dir + "/" + matches.front();
+    return JoinPath(dir, matches.front());
 }
 
 bool ReadFile(const std::string& path, std::string& content,
@@ -191,7 +180,7 @@ std::string CatalogDirectory(const char* envValue, const std::string& libraryDir
     if (envValue != nullptr && *envValue != '\0') {
         return envValue;
     }
-    return libraryDir + "/../share/setupkit/catalog";
+    return JoinPath(libraryDir, "../share/setupkit/catalog");
 }
 
 bool CopyText(std::string_view text, char* buffer) {

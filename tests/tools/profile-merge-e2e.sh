@@ -95,6 +95,14 @@ done
 # on spaces only. Each row: name | expected exit code | arguments (one per |-separated field,
 # S = the source, D = the destination) | whether D must exist afterwards.
 mkdir "$work/args"
+expect_run() { # NAME WANT GOT CREATED(yes|no): the exit code, and whether $D exists
+    expect_exit "$1" "$2" "$3"
+    if [[ $4 == yes ]]; then
+        [[ -f $D ]] || fail "$1: destination not created"
+    else
+        [[ ! -e $D ]] || fail "$1: destination created"
+    fi
+}
 printf '[S]\nk=v\n' >"$work/args/src.ini"
 S=$work/args/src.ini
 D=$work/args/dst.ini
@@ -102,12 +110,7 @@ while IFS='|' read -r name want created args; do
     rm -f "$D" "$work/args/extra"
     eval "set -- $args"
     "$merge" "$@" 2>"$work/args/stderr"
-    expect_exit "args $name" "$want" $?
-    if [[ $created == yes ]]; then
-        [[ -f $D ]] || fail "args $name: destination not created"
-    else
-        [[ ! -e $D ]] || fail "args $name: destination created"
-    fi
+    expect_run "args $name" "$want" $? "$created"
     if [[ $want == 2 ]]; then
         grep -q 'usage: profile-merge SOURCE DESTINATION' "$work/args/stderr" ||
             fail "args $name: no usage line on stderr"
@@ -122,6 +125,31 @@ one name|2|no|"$S"
 tab does not separate|2|no|"$S	$D"
 missing source|0|no|"$work/args/none.ini" "$D"
 EOF
+
+# --- Raw command lines, where the system hands the program one (Windows, through a launcher):
+# the argument text is formed by the start-up's rules. Rows: name | expected exit code | whether
+# D must exist afterwards | the raw line, where {P} is the quoted program name, {S} and {D} the
+# two files and \t a tab.
+if [[ -n ${PROFILE_MERGE_RAW:-} ]]; then
+    while IFS='|' read -r name want created line; do
+        rm -f "$D"
+        line=${line//\{P\}/\"profile-merge.exe\"}
+        line=${line//\{S\}/$S}
+        line=${line//\{D\}/$D}
+        line=${line//\\t/$'\t'}
+        "$PROFILE_MERGE_RAW" "$line" 2>"$work/args/stderr"
+        expect_run "raw $name" "$want" $? "$created"
+    done <<'EOF'
+quoted name, blank|0|yes|{P} {S} {D}
+quoted name, first file at once|0|yes|{P}{S} {D}
+quoted name, tab and blanks after it|0|yes|{P}\t  {S} {D}
+unquoted name|0|yes|profile-merge.exe {S} {D}
+line starting with a blank|0|yes| {S} {D}
+tab between the files|2|no|{P} {S}\t{D}
+name without closing quote|2|no|"profile-merge.exe {S} {D}
+name alone|2|no|{P}
+EOF
+fi
 
 # --- Failures: a message naming the file, exit code 1, the destination exactly as it was and no
 # stray file beside it. Each case prepares $src and $dst in its own directory.
@@ -158,12 +186,26 @@ src=$work/fail-source-is-directory/src.d
 mkdir "$src"
 check_failure source-is-directory source "$merge"
 
-prepare source-unreadable
-src=$work/fail-source-unreadable/src.ini
-cp "$work/source.ini" "$src"
-chmod 000 "$src"
-chmod 777 "$work/fail-source-unreadable"
-check_failure source-unreadable source as_nobody "$merge"
+# Permission bits a Windows program under Wine (run as root) does not see: Linux only.
+if [[ $system == linux ]]; then
+    prepare source-unreadable
+    src=$work/fail-source-unreadable/src.ini
+    cp "$work/source.ini" "$src"
+    chmod 000 "$src"
+    chmod 777 "$work/fail-source-unreadable"
+    check_failure source-unreadable source as_nobody "$merge"
+
+    prepare destination-directory-read-only
+    chmod 555 "$work/fail-destination-directory-read-only"
+    chmod 666 "$dst"
+    check_failure destination-directory-read-only destination as_nobody "$merge"
+fi
+
+# Not writable for its user on Linux; read-only attribute on Windows.
+prepare destination-read-only
+chmod 777 "$work/fail-destination-read-only"
+chmod 444 "$dst"
+check_failure destination-read-only destination unprivileged "$merge"
 
 prepare destination-directory-missing
 dst=$work/fail-destination-directory-missing/no/such/dst.ini
@@ -173,11 +215,6 @@ prepare destination-is-directory
 dst=$work/fail-destination-is-directory/dst.d
 mkdir "$dst"
 check_failure destination-is-directory destination "$merge"
-
-prepare destination-directory-read-only
-chmod 555 "$work/fail-destination-directory-read-only"
-chmod 666 "$dst"
-check_failure destination-directory-read-only destination as_nobody "$merge"
 
 prepare destination-directory-immutable
 if chattr +i "$work/fail-destination-directory-immutable" 2>/dev/null; then
@@ -204,7 +241,13 @@ prepare file-size-limit
     echo '[Bulk]'
     for i in $(seq 1 4000); do printf 'key%05d=%s\n' "$i" "some ordinary value $i"; done
 } >"$dst"
-limited() { (ulimit -f 64 && "$merge" "$@"); }
+# A Windows program cannot ignore SIGXFSZ itself under Wine; ignored here, the limit becomes the
+# disk-full error that Windows would report.
+limited() (
+    ulimit -f 64 || exit 125
+    [[ $system == windows ]] && trap '' XFSZ
+    "$merge" "$@"
+)
 check_failure file-size-limit destination limited
 
 finish

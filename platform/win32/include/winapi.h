@@ -1,4 +1,11 @@
-// On Windows the programs use the system's own operations.
+// On Windows the programs use the system's own operations, declared by the system's header.
 #pragma once
 
 #include <windows.h>
+
+// The one exception: the shutdown request. Windows NT refuses ExitWindowsEx unless the caller has
+// enabled the shutdown privilege of its token first, and a refusal must not pass silently. Calls
+// to ExitWindowsEx go to ExitWindowsExWithPrivilege (shutdown.cpp), which takes that step, calls
+// the system's ExitWindowsEx and reports a refusal on stderr; it returns what that returned.
+extern "C" BOOL WINAPI ExitWindowsExWithPrivilege(UINT uFlags, DWORD dwReason);
+#define ExitWindowsEx ExitWindowsExWithPrivilege
