@@ -1,6 +1,7 @@
 // Module texts on Windows: the files are UTF-8 (Windows-1252 bytes accepted), the programs
 // expect ANSI text in the system's code page, so a UTF-8 "é" in a module shows as "é" in the box.
-// A character the code page lacks becomes the code page's default character.
+// A character the code page lacks becomes the code page's default character ('?'), not a
+// look-alike: a best fit could change what a text says.
 #include "module.h"
 #include "winapi.h"
 
@@ -22,12 +23,14 @@ std::wstring to_wide(const std::string& text, UINT codePage, DWORD flags) {
 
 std::string to_ansi(const std::wstring& wide) {
     const int size = static_cast<int>(wide.size());
-    const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    constexpr DWORD flags = WC_NO_BEST_FIT_CHARS;
+    const int n =
+        WideCharToMultiByte(CP_ACP, flags, wide.data(), size, nullptr, 0, nullptr, nullptr);
     if (n <= 0) {
         return {};
     }
     std::string ansi(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), size, ansi.data(), n, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, flags, wide.data(), size, ansi.data(), n, nullptr, nullptr);
     return ansi;
 }
 
