@@ -8,8 +8,7 @@ namespace catalog {
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
     std::string joined = dir + "\\" + name;
-    std::replace(joined.begin() + static_cast<std::ptrdiff_t>(dir.size()), joined.end(), '/',
-                 '\\');
+    std::replace(joined.begin() + static_cast<std::ptrdiff_t>(dir.size()), joined.end(), '/', '\\');
     return joined;
 }
 

@@ -42,10 +42,10 @@ TEST(Drenlib, HandsUtf8AndWindows1252TextOverInTheAnsiCodePage) {
         dir = fs::temp_directory_path() / ("drenlib-" + std::to_string(random()));
     } while (!fs::create_directory(dir));
     std::ofstream(dir / "TEXTS.cat", std::ios::binary)
-        << "1601 caf\xc3\xa9\n"           // UTF-8 e acute
-        << "1602 caf\xe9\n"               // a Windows-1252 byte: not UTF-8, taken as it is
-        << "1603 \xe2\x82\xac 5\n"        // UTF-8 euro sign, 0x80 in 1252
-        << "1604 \xce\xa9 \\x41\n"        // UTF-8 omega, not in 1252; an escaped byte
+        << "1601 caf\xc3\xa9\n"    // UTF-8 e acute
+        << "1602 caf\xe9\n"        // a Windows-1252 byte: not UTF-8, taken as it is
+        << "1603 \xe2\x82\xac 5\n" // UTF-8 euro sign, 0x80 in 1252
+        << "1604 \xce\xa9 \\x41\n" // UTF-8 omega, not in 1252; an escaped byte
         << "1605 plain\\ttext\n";
     _putenv(("DRENLIB_CATALOG=" + dir.string()).c_str());
     catalog_dword version = 0;

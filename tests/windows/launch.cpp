@@ -27,9 +27,8 @@ int main() {
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION child{};
-    if (program.empty() ||
-        !CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &child)) {
+    if (program.empty() || !CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                           nullptr, nullptr, &startup, &child)) {
         std::fprintf(stderr, "launch: cannot start %s (error %lu)\n", program.c_str(),
                      GetLastError());
         return 125;

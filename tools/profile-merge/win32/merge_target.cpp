@@ -19,10 +19,10 @@ namespace {
 constexpr DWORD kLockWaitMs = 60'000;
 
 struct Target {
-    std::string path;      // the destination's full path
-    std::string work;      // the copy the walk writes to
-    HANDLE lock = nullptr; // held from BeginMerge to EndMerge
-    bool started = false;  // the copy has been set up
+    std::string path;                           // the destination's full path
+    std::string work;                           // the copy the walk writes to
+    HANDLE lock = nullptr;                      // held from BeginMerge to EndMerge
+    bool started = false;                       // the copy has been set up
     DWORD attributes = INVALID_FILE_ATTRIBUTES; // the destination's, when it exists
 };
 
@@ -84,15 +84,14 @@ BOOL start_work() {
         if (GetLastError() != ERROR_FILE_NOT_FOUND) {
             return FALSE; // its directory is missing or unusable
         }
-    } else if ((g_target.attributes &
-                (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    } else if ((g_target.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
         return fail(ERROR_ACCESS_DENIED);
     }
     const std::size_t slash = g_target.path.find_last_of('\\');
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%lx.tmp", GetCurrentProcessId());
-    g_target.work = g_target.path.substr(0, slash + 1) + "~" + g_target.path.substr(slash + 1) +
-                    suffix;
+    g_target.work =
+        g_target.path.substr(0, slash + 1) + "~" + g_target.path.substr(slash + 1) + suffix;
     remove_work(); // what a killed merge of a process with the same id left
     if (g_target.attributes != INVALID_FILE_ATTRIBUTES) {
         if (!CopyFileA(g_target.path.c_str(), g_target.work.c_str(), FALSE)) {
@@ -129,9 +128,9 @@ BOOL BeginMerge(LPCSTR destination) {
 
 BOOL WriteMergeEntry(LPCSTR section, LPCSTR key, LPCSTR value) {
     // The same rules as the POSIX profile layer's writes, from the same place (the INI engine).
-    const bool valid = value == nullptr || (ini::is_valid_section_name(section) &&
-                                            ini::is_valid_key_name(key) &&
-                                            ini::is_valid_value(value));
+    const bool valid =
+        value == nullptr || (ini::is_valid_section_name(section) && ini::is_valid_key_name(key) &&
+                             ini::is_valid_value(value));
     if (!valid) {
         return fail(ERROR_INVALID_PARAMETER);
     }
