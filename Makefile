@@ -1,5 +1,5 @@
 # The commands the README names. Each one sets up what it needs first.
-.PHONY: setup build test demo bench asan lint clean windows test-windows
+.PHONY: setup build test demo bench fuzz asan lint package clean windows test-windows
 
 setup:
 	@scripts/setup
@@ -30,10 +30,25 @@ demo: build
 
 bench: build
 	@scripts/setup bench
-	@for b in bench/*-bench; do echo "== $$b"; "$$b" || exit 1; done
+	@bench/run
+
+# Each libFuzzer target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=10).
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	@scripts/setup fuzz
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz
+	@scripts/fuzz $(FUZZ_SECONDS)
+
+# The Debian package in build/package/, checked by lintian (errors fail, warnings are shown).
+package: build
+	@scripts/setup package
+	@rm -rf build/package
+	@cpack --config build/CPackConfig.cmake
+	@lintian --fail-on error build/package/setupkit_*.deb
 
 lint: build
-	@git ls-files '*.cpp' | grep -v '^tests/\|^bench/' | xargs clang-tidy -p build --quiet
+	@git ls-files '*.cpp' | grep -v '^tests/\|^bench/\|/win32/' | xargs clang-tidy -p build --quiet
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalog.h"
+#include "displaytext.h"
 #include "module.h"
 
 #define CATALOG_EXPORT extern "C" CATALOG_API
@@ -36,8 +37,10 @@ const std::string& Directory() {
     return TheState().directory;
 }
 
+// Messages quote file names and catalog text: they go through the display rules.
 void Report(const std::string& message) {
-    std::fprintf(stderr, "drenlib: %s\n", message.c_str());
+    std::string shown = sk::text::display_text(message, sk::text::output_charset());
+    std::fprintf(stderr, "drenlib: %s\n", shown.c_str());
 }
 
 void ReportAll(const std::vector<std::string>& messages) {
@@ -65,10 +68,7 @@ CATALOG_EXPORT int CatalogSelectModule(const char* pszModule) {
     std::vector<std::string> diagnostics;
     std::string file = catalog::FindModuleFile(Directory(), s.module, diagnostics);
     std::string content;
-    if (file.empty()) {
-        diagnostics.push_back("no catalog module \"" + s.module + "\" in " + Directory() +
-                              " (looked for " + s.module + ".cat)");
-    } else if (catalog::ReadFile(file, content, diagnostics)) {
+    if (!file.empty() && catalog::ReadFile(file, content, diagnostics)) {
         s.file = file;
         s.texts = catalog::ParseModule(content, file, diagnostics);
         for (auto& [number, text] : s.texts) {

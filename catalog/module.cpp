@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "catalog.h"
+#include "displaytext.h"
 
 namespace catalog {
 namespace {
@@ -63,7 +64,7 @@ std::string Unescape(std::string_view in, std::string& out) {
             break;
         }
         default:
-            return std::string("unknown escape \\") + in[i];
+            return "unknown escape \\" + std::string(sk::text::first_character(in.substr(i)));
         }
     }
     return "";
@@ -98,6 +99,36 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                               [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The message for a module no file stands for; `note` goes inside the parentheses.
+std::string NotFound(const std::string& dir, std::string_view module, const char* note = "") {
+    return "no catalog module \"" + std::string(module) + "\" in " + dir + " (looked for " +
+           std::string(module) + ".cat" + note + ")";
+}
+
+// Appends the names in dir other than "<module>.cat" itself that match it ignoring case, in
+// byte order. Returns false, with *why set, when dir cannot be read.
+bool OtherSpellings(const std::string& dir, std::string_view module,
+                    std::vector<std::string>* names, std::string* why) {
+    const std::string wanted = std::string(module) + ".cat";
+    std::vector<std::string> entries;
+    const std::string problem = ListDirectory(dir, entries);
+    if (!problem.empty()) {
+        *why = problem == kMissingEntry ? NotFound(dir, module, "; the directory does not exist")
+               : problem == kNotADirectory
+                   ? "the catalog directory " + dir + " is not a directory"
+                   : "cannot read the catalog directory " + dir + problem;
+        return false;
+    }
+    std::size_t before = names->size();
+    for (const std::string& entry : entries) {
+        if (SameIgnoringCase(entry, wanted) && entry != wanted) {
+            names->push_back(entry);
+        }
+    }
+    std::sort(names->begin() + static_cast<std::ptrdiff_t>(before), names->end());
+    return true;
 }
 
 } // namespace
@@ -139,23 +170,37 @@ Texts ParseModule(std::string_view content, std::string_view fileName,
 
 std::string FindModuleFile(const std::string& dir, std::string_view module,
                            std::vector<std::string>& diagnostics) {
+    const std::string wanted = std::string(module) + ".cat";
     if (module.empty() || module.find_first_of("/\\") != std::string_view::npos) {
+        diagnostics.push_back(NotFound(dir, module));
         return "";
     }
-    std::string wanted = std::string(module) + ".cat";
-    if (IsRegularFile(JoinPath(dir, wanted))) {
+    if (EntryProblem(JoinPath(dir, wanted)).empty()) {
         return JoinPath(dir, wanted);
     }
+    // Then other spellings; only regular files count. When none is usable, the first name
+    // that exists says what stands there instead.
+    std::vector<std::string> names{wanted};
+    std::string unreadable;
+    bool listed = OtherSpellings(dir, module, &names, &unreadable);
     std::vector<std::string> matches;
-    for (const std::string& name : DirectoryEntries(dir)) {
-        if (SameIgnoringCase(name, wanted) && IsRegularFile(JoinPath(dir, name))) {
+    std::string unusable;
+    for (const std::string& name : names) {
+        std::string problem = EntryProblem(JoinPath(dir, name));
+        if (problem.empty()) {
             matches.push_back(name);
+        } else if (unusable.empty() && problem != kMissingEntry) {
+            unusable = "catalog module \"" + std::string(module) + "\": " + JoinPath(dir, name) +
+                       problem;
         }
     }
     if (matches.empty()) {
+        if (unusable.empty()) {
+            unusable = listed ? NotFound(dir, module) : unreadable;
+        }
+        diagnostics.push_back(unusable);
         return "";
     }
-    std::sort(matches.begin(), matches.end());
     if (matches.size() > 1) {
         diagnostics.push_back("several files in " + dir + " match module " + std::string(module) +
                               "; using " + matches.front());

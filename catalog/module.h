@@ -19,10 +19,13 @@ using Texts = std::map<std::uint32_t, std::string>;
 Texts ParseModule(std::string_view content, std::string_view fileName,
                   std::vector<std::string>& diagnostics);
 
-// Returns the path of the module's file in dir: "<dir>/<module>.cat" when it exists, otherwise
-// the one file in dir whose name matches "<module>.cat" ignoring ASCII case (the first in byte
-// order, with a message in diagnostics, when several match). Returns "" when there is none, or
-// when the module name is empty or holds '/' or '\'.
+// Returns the path of the module's file in dir: "<dir>/<module>.cat" when it is a regular file
+// (symlinks followed), otherwise the one regular file in dir whose name matches "<module>.cat"
+// ignoring ASCII case (the first in byte order, with a message in diagnostics, when several
+// match). Returns "", with one message in diagnostics, when there is none: the module name is
+// empty or holds '/' or '\', nothing has that name ("no catalog module ..."), a name is taken by
+// something else (a directory, a FIFO, a symlink loop or one to nothing: said so), or dir
+// cannot be read or is no directory.
 std::string FindModuleFile(const std::string& dir, std::string_view module,
                            std::vector<std::string>& diagnostics);
 
@@ -43,10 +46,17 @@ std::string LibraryDirectory();
 // File system helpers, one definition per system (posix/files.cpp, win32/files.cpp).
 // dir and the relative path name ('/' between its parts) joined with the system's separator.
 std::string JoinPath(const std::string& dir, const std::string& name);
-// Whether path names an existing regular file (links followed).
-bool IsRegularFile(const std::string& path);
-// The names of the entries of dir, in no particular order; none when it cannot be read.
-std::vector<std::string> DirectoryEntries(const std::string& dir);
+// What EntryProblem and ListDirectory say of a name that does not exist, and ListDirectory of
+// a name that is no directory.
+inline constexpr const char* kMissingEntry = " does not exist";
+inline constexpr const char* kNotADirectory = " is not a directory";
+// Why path is no module file: "" for a regular file (links followed), kMissingEntry when
+// nothing has that name, otherwise what stands there (" is a directory", ...) or why it cannot
+// be told (": <reason>"), ready to follow the path in a message.
+std::string EntryProblem(const std::string& path);
+// Reads the names of the entries of dir into names (in no particular order). Returns "", or
+// kMissingEntry, kNotADirectory or ": <reason>" when dir cannot be read.
+std::string ListDirectory(const std::string& dir, std::vector<std::string>& names);
 
 // A module text as the programs must receive it: on POSIX unchanged; on Windows in the ANSI code
 // page, read as UTF-8 when it is valid UTF-8 and as Windows-1252 otherwise (posix/text.cpp,

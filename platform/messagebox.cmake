@@ -8,7 +8,7 @@ if(SK_SIDE STREQUAL posix)
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox_signals.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox_gtk_loader.cpp)
   target_include_directories(sk_messagebox PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix)
-  target_link_libraries(sk_messagebox PUBLIC sk_winapi ${CMAKE_DL_LIBS})
+  target_link_libraries(sk_messagebox PUBLIC sk_winapi sk_displaytext sk_standard_fds ${CMAKE_DL_LIBS})
 
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SK_GTK3 IMPORTED_TARGET gtk+-3.0)
@@ -16,7 +16,7 @@ if(SK_SIDE STREQUAL posix)
     # <build>/lib/setupkit/messagebox-gtk.so, found next to the program at run time.
     add_library(sk_messagebox_gtk MODULE ${CMAKE_CURRENT_LIST_DIR}/posix/gtk/messagebox_gtk.cpp)
     target_include_directories(sk_messagebox_gtk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/posix)
-    target_link_libraries(sk_messagebox_gtk PRIVATE PkgConfig::SK_GTK3)
+    target_link_libraries(sk_messagebox_gtk PRIVATE PkgConfig::SK_GTK3 sk_displaytext)
     set_target_properties(sk_messagebox_gtk PROPERTIES
       PREFIX ""
       OUTPUT_NAME messagebox-gtk
@@ -25,7 +25,6 @@ if(SK_SIDE STREQUAL posix)
     target_link_options(sk_messagebox_gtk PRIVATE -Wl,--no-undefined)
     # Whoever builds a program gets the dialog with it.
     add_dependencies(sk_messagebox sk_messagebox_gtk)
-    install(TARGETS sk_messagebox_gtk LIBRARY DESTINATION lib/setupkit)
   else()
     message(STATUS "GTK 3 not found: message boxes will use the terminal only")
   endif()

@@ -7,8 +7,12 @@ target_link_libraries(sk_lasterror PUBLIC sk_winapi)
 if(SK_SIDE STREQUAL posix)
   target_sources(sk_lasterror PRIVATE ${CMAKE_CURRENT_LIST_DIR}/posix/lasterror.cpp)
 
-  add_library(sk_profile STATIC ${CMAKE_CURRENT_LIST_DIR}/posix/profile.cpp)
+  add_library(sk_profile STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/posix/profile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/posix/profile_path.cpp)
   target_link_libraries(sk_profile PUBLIC sk_winapi sk_lasterror PRIVATE sk_inifile)
+  # profile_path.h, for its table test.
+  target_include_directories(sk_profile PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix)
 else()
   # GetLastError and the profile operations are the system's.
   add_library(sk_profile INTERFACE)

@@ -1,7 +1,9 @@
 // Times a program from its start until its dialog is up, for the dialog benchmark:
 //   dialog-startwait x TITLE -- PROGRAM [ARGS...]    until a window titled TITLE is mapped
-//   dialog-startwait tty TEXT -- PROGRAM [ARGS...]   until TEXT shows on its terminal
-// Prints the time in milliseconds, then kills the program (and anything it started).
+//   dialog-startwait tty TEXT -- PROGRAM [ARGS...]   until TEXT shows on its terminal, which is
+//                                                    its standard input, output and error too
+// Prints the time in milliseconds (in tty mode two times: until the first byte of output, then
+// until TEXT), then kills the program (and anything it started).
 // Exit code 0 on success, 2 when nothing showed within 20 s, 1 on a setup failure.
 #include <chrono>
 #include <csignal>
@@ -27,10 +29,14 @@ constexpr int kTimeoutMs = 20000;
     setsid(); // its own process group, so that the whole of it can be killed
     if (tty >= 0) {
         ioctl(tty, TIOCSCTTY, 0);
+        dup2(tty, 0); // as started from a terminal: a shell's read or a curses program needs it
+        dup2(tty, 1);
+        dup2(tty, 2);
+    } else {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
     }
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
     execvp(argv[0], argv);
     std::perror(argv[0]);
     _exit(127);
@@ -110,6 +116,7 @@ int wait_tty(const char* text, char** argv) {
     }
     close(slave);
     std::string seen;
+    double first = -1;
     pollfd pfd{master, POLLIN, 0};
     while (left_ms(start) > 0 && seen.find(text) == std::string::npos) {
         if (poll(&pfd, 1, left_ms(start)) <= 0) {
@@ -119,6 +126,9 @@ int wait_tty(const char* text, char** argv) {
         ssize_t n = read(master, buf, sizeof buf);
         if (n <= 0) {
             break;
+        }
+        if (seen.empty()) {
+            first = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         }
         seen.append(buf, static_cast<std::size_t>(n));
     }
@@ -130,7 +140,7 @@ int wait_tty(const char* text, char** argv) {
                      seen.c_str());
         return 2;
     }
-    std::printf("%.3f\n", took.count());
+    std::printf("%.3f %.3f\n", first, took.count());
     return 0;
 }
 

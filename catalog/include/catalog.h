@@ -11,6 +11,7 @@
  *   - NUMBER is decimal, 0 to 4294967295; TEXT is everything after the one space and may be
  *     empty (a line with the number alone also gives an empty text).
  *   - Lines starting with '#' and blank lines (nothing but spaces and tabs) are comments.
+ *   - TEXT is UTF-8; Windows-1252 bytes are accepted (they are told apart when shown).
  *   - Escapes in TEXT: \n line feed, \t tab, \\ backslash, \xHH the byte HH (two hex digits,
  *     not 00). Every other byte passes unchanged (8-bit text).
  *   - Lines end with LF; a CR right before the LF is dropped, so CRLF files read the same.

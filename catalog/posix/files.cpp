@@ -2,6 +2,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "module.h"
 
 namespace catalog {
@@ -10,20 +13,31 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
-bool IsRegularFile(const std::string& path) {
+std::string EntryProblem(const std::string& path) {
     struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (stat(path.c_str(), &st) == 0) {
+        return S_ISREG(st.st_mode)   ? ""
+               : S_ISDIR(st.st_mode) ? " is a directory"
+                                     : " is not a regular file";
+    }
+    if (errno != ENOENT && errno != ENOTDIR) {
+        return std::string(": ") + std::strerror(errno);
+    }
+    return lstat(path.c_str(), &st) == 0 ? " is a symbolic link to nothing" : kMissingEntry;
 }
 
-std::vector<std::string> DirectoryEntries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* entry = readdir(d)) {
-            names.emplace_back(entry->d_name);
-        }
-        closedir(d);
+std::string ListDirectory(const std::string& dir, std::vector<std::string>& names) {
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) {
+        return errno == ENOENT    ? kMissingEntry
+               : errno == ENOTDIR ? kNotADirectory
+                                  : std::string(": ") + std::strerror(errno);
     }
-    return names;
+    while (const dirent* entry = readdir(d)) {
+        names.emplace_back(entry->d_name);
+    }
+    closedir(d);
+    return "";
 }
 
 } // namespace catalog

@@ -1,10 +1,18 @@
 // File system helpers of the catalog reader on Windows (ANSI names, '\' between parts).
 #include <algorithm>
 
+#include "lasterror_text.h"
 #include "module.h"
 #include "winapi.h"
 
 namespace catalog {
+namespace {
+
+bool is_missing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+} // namespace
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
     std::string joined = dir + "\\" + name;
@@ -12,23 +20,34 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
     return joined;
 }
 
-bool IsRegularFile(const std::string& path) {
+std::string EntryProblem(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return is_missing(error) ? kMissingEntry : ": " + LastErrorText(error);
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? " is a directory" : "";
 }
 
-std::vector<std::string> DirectoryEntries(const std::string& dir) {
-    std::vector<std::string> names;
+std::string ListDirectory(const std::string& dir, std::vector<std::string>& names) {
+    const DWORD attributes = GetFileAttributesA(dir.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return is_missing(error) ? kMissingEntry : ": " + LastErrorText(error);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return kNotADirectory;
+    }
     WIN32_FIND_DATAA entry{};
     HANDLE find = FindFirstFileA(JoinPath(dir, "*").c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE) {
-        return names;
+        return ": " + LastErrorText(GetLastError());
     }
     do {
         names.emplace_back(entry.cFileName);
     } while (FindNextFileA(find, &entry));
     FindClose(find);
-    return names;
+    return "";
 }
 
 } // namespace catalog

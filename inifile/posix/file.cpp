@@ -1,18 +1,34 @@
 #include "inifile/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "attributes.h"
+#include "inifile/paths.h"
 
 namespace ini {
 
 namespace {
+
+// save_once() found the file changed under it (made, replaced, or our temporary file taken for
+// a leftover): read it again and start over.
+constexpr int kStartOver = -1;
+
+// The engine indexes files below 4 GiB.
+constexpr std::uint64_t kLargestFile = 0xFFFFFFFFU;
 
 // Closes a descriptor when it goes out of scope.
 class Fd {
@@ -60,33 +76,6 @@ class NoFileSizeSignal {
     struct sigaction old_ {};
 };
 
-std::string directory_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Follows symbolic links at path (not in its directories, which the kernel follows anyway),
-// so that a save replaces the file a link points to rather than the link.
-std::string follow_links(std::string path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            break;
-        }
-        std::string target(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n <= 0) {
-            break;
-        }
-        target.resize(static_cast<std::size_t>(n));
-        path = target.front() == '/' ? target : directory_of(path) + "/" + target;
-    }
-    return path;
-}
-
 int write_all(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -130,14 +119,16 @@ int write_document(int fd, const Document& document) {
     return error;
 }
 
+// Reads fd to its end into out, sized for expected bytes (a file that grew meanwhile is read
+// whole all the same). Through a small buffer that stays in cache: sizing out first would fill
+// it with zeros only to overwrite them, which costs more than the extra copy.
 int read_all(int fd, std::size_t expected, std::string& out) {
-    out.resize(expected + 1); // one more, to notice a file that grew since fstat()
-    std::size_t got = 0;
+    const std::size_t size = std::clamp(expected + 1, std::size_t{4096}, std::size_t{1} << 18);
+    out.clear();
+    out.reserve(expected);
+    const std::unique_ptr<char[]> chunk(new char[size]);
     for (;;) {
-        if (got == out.size()) {
-            out.resize(out.size() * 2);
-        }
-        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        const ssize_t n = ::read(fd, chunk.get(), size);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -145,12 +136,10 @@ int read_all(int fd, std::size_t expected, std::string& out) {
             return errno;
         }
         if (n == 0) {
-            break;
+            return 0;
         }
-        got += static_cast<std::size_t>(n);
+        out.append(chunk.get(), static_cast<std::size_t>(n));
     }
-    out.resize(got);
-    return 0;
 }
 
 mode_t creation_mode() {
@@ -159,62 +148,137 @@ mode_t creation_mode() {
     return 0666 & ~mask;
 }
 
+// Temporary files are named ".<name>.XXXXXX" beside the file, the name cut so that the whole
+// still fits in a directory entry.
+constexpr std::size_t kTempRandom = 6;
+constexpr std::string_view kTempAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::string temp_stem(std::string_view base) {
+    return "." + std::string(base.substr(0, NAME_MAX - kTempRandom - 2)) + ".";
+}
+
+bool is_leftover(std::string_view name, std::string_view stem) {
+    return name.size() == stem.size() + kTempRandom && name.substr(0, stem.size()) == stem &&
+           name.find_first_not_of(kTempAlphabet, stem.size()) == std::string_view::npos;
+}
+
+// Removes the temporary files that saves of the file named base, killed before they finished,
+// left in the directory open as dir: regular files named as ours, nothing else. Called with the
+// file locked, so no save of it is writing one now, but for one that began when the file did
+// not exist: that one finds its temporary file gone and starts over (kStartOver).
+void remove_leftovers(int dir, std::string_view base) {
+    const int listed = ::dup(dir);
+    DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (entries == nullptr) {
+        if (listed >= 0) {
+            ::close(listed);
+        }
+        return; // leftovers wait for the next save
+    }
+    const std::string stem = temp_stem(base);
+    while (const dirent* entry = ::readdir(entries)) {
+        struct stat st {};
+        if (is_leftover(entry->d_name, stem) &&
+            ::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+            ::unlinkat(dir, entry->d_name, 0);
+        }
+    }
+    ::closedir(entries);
+}
+
+// An append-only directory lets a temporary file be made but neither renamed nor removed.
+bool append_only(int dir) {
+    int flags = 0;
+    return ::ioctl(dir, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+}
+
+// Fills the new file fd: the document, then what the original (open as original, described by
+// st) carries, synced. Without an original, the mode a new file gets. The metadata comes after
+// the data (a write clears security.capability, and setuid and setgid for a non-root writer),
+// the owner first (a change of owner clears them too), the mode last (an ACL can clear setgid).
+int fill(int fd, const Document& document, int original, const struct stat* st) {
+    if (const int error = write_document(fd, document)) {
+        return error;
+    }
+    if (original < 0) {
+        if (::fchmod(fd, creation_mode()) != 0) {
+            return errno;
+        }
+    } else {
+        // The owner is root's to give away; the group any member of it may set.
+        if (::geteuid() == 0
+                ? ::fchown(fd, st->st_uid, st->st_gid) != 0
+                : ::fchown(fd, static_cast<uid_t>(-1), st->st_gid) != 0 && errno != EPERM) {
+            return errno;
+        }
+        if (const int error = copy_attributes(original, fd)) {
+            return error;
+        }
+        if (::fchmod(fd, st->st_mode & 07777) != 0) {
+            return errno;
+        }
+    }
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Puts the temporary file (open as fd) at target: over the file there, or, with create, only
+// where no file stands. kStartOver when another process made the file meanwhile, or removed
+// our temporary file as a leftover while the file did not exist yet.
+int put_in_place(const std::string& temp, const std::string& target, bool create, int fd) {
+    const int done =
+        create ? ::link(temp.c_str(), target.c_str()) : ::rename(temp.c_str(), target.c_str());
+    if (done == 0) {
+        return 0;
+    }
+    const int error = errno;
+    struct stat st {};
+    if ((create && error == EEXIST) ||
+        (error == ENOENT && ::fstat(fd, &st) == 0 && st.st_nlink == 0)) {
+        return kStartOver;
+    }
+    return error;
+}
+
 // Writes document to a new temporary file next to target and puts it in target's place:
-// over the file described by original, or, when original is null, only where no file stands
-// (EEXIST when one does). On success, written holds the file now at target, open.
-int replace(const std::string& target, const Document& document, const struct stat* original,
-            Fd& written) {
+// over the file open as original (described by st), or, when original is -1, only where no
+// file stands. On success, written holds the file now at target, open.
+int replace(const std::string& target, const Document& document, int original,
+            const struct stat* st, int& written) {
     // Opened first: a directory that cannot be synced is found out before anything changes.
     const Fd dir(::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) {
         return errno;
     }
+    if (append_only(dir.get())) {
+        return EPERM;
+    }
     const std::size_t slash = target.rfind('/');
     const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-    // ".<name>.XXXXXX", the name cut so that the whole still fits in a directory entry.
-    constexpr std::size_t kSuffix = 8;
-    std::string temp = target.substr(0, base);
-    temp.append(".").append(target, base, NAME_MAX - kSuffix).append(".XXXXXX");
+    const std::string_view name = std::string_view(target).substr(base);
+    if (original >= 0) {
+        remove_leftovers(dir.get(), name);
+    }
+    std::string temp = target.substr(0, base) + temp_stem(name) + "XXXXXX";
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0) {
         return errno;
     }
-    int error = 0;
-    // The owner first: a change of owner clears the setuid and setgid bits of the mode.
-    if (original != nullptr) {
-        if ((::geteuid() == 0 && ::fchown(fd.get(), original->st_uid, original->st_gid) != 0) ||
-            ::fchmod(fd.get(), original->st_mode & 07777) != 0) {
-            error = errno;
-        }
-    } else if (::fchmod(fd.get(), creation_mode()) != 0) {
-        error = errno;
-    }
+    int error = fill(fd.get(), document, original, st);
     if (error == 0) {
-        error = write_document(fd.get(), document);
+        error = put_in_place(temp, target, original < 0, fd.get());
     }
-    if (error == 0 && ::fsync(fd.get()) != 0) {
-        error = errno;
-    }
-    if (error == 0) {
-        if (original != nullptr) {
-            if (::rename(temp.c_str(), target.c_str()) != 0) {
-                error = errno;
-            }
-        } else if (::link(temp.c_str(), target.c_str()) != 0) {
-            error = errno;
-        }
-    }
-    if (error != 0 || original == nullptr) {
+    if (error != 0 || original < 0) {
         ::unlink(temp.c_str()); // after link(): the name the file keeps is target
     }
     if (error != 0) {
         return error;
     }
-    written.reset(fd.release());
     // Some file systems cannot sync a directory; the rename stands all the same.
     if (::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) {
         return errno;
     }
+    written = fd.release();
     return 0;
 }
 
@@ -223,7 +287,7 @@ bool same_file(const struct stat& a, const struct stat& b) {
 }
 
 int unreadable_kind(const struct stat& st) {
-    return S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+    return S_ISDIR(st.st_mode) ? EISDIR : not_regular_file;
 }
 
 } // namespace
@@ -265,9 +329,19 @@ Edit File::apply(const Op& op) {
     return Edit::refused;
 }
 
+int File::load(int fd, const struct stat& st) {
+    // Refused from its size, before memory is spent on it.
+    if (static_cast<std::uint64_t>(st.st_size) >= kLargestFile) {
+        return EFBIG;
+    }
+    std::string bytes;
+    const int error = read_all(fd, static_cast<std::size_t>(st.st_size), bytes);
+    return error != 0 ? error : rebuild(std::move(bytes));
+}
+
 int File::rebuild(std::string bytes) {
-    if (bytes.size() >= 0xFFFFFFFFU) {
-        return EFBIG; // more than the engine indexes
+    if (bytes.size() >= kLargestFile) {
+        return EFBIG; // grew past the limit while it was read
     }
     document_ = Document(std::move(bytes));
     unsaved_ = false;
@@ -333,41 +407,35 @@ bool File::Stamp::matches(const struct stat& st) const {
            st.st_ctim.tv_nsec == ctime_ns;
 }
 
-int File::refresh() {
-    // Without the file, the document is an empty one with the pending edits.
-    const auto fail = [this](int error) {
-        if (!(stamp_.known && stamp_.error == error)) {
-            rebuild(std::string());
-            forget();
-            stamp_ = Stamp::failed(error);
-        }
-        return error;
-    };
+int File::lose(int error) {
+    if (!(stamp_.known && stamp_.error == error)) {
+        rebuild(std::string());
+        forget();
+        stamp_ = Stamp::failed(error);
+    }
+    return error;
+}
 
+int File::refresh() {
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0) {
-        return fail(errno);
+        return lose(errno);
     }
     if (!S_ISREG(st.st_mode)) {
-        return fail(unreadable_kind(st));
+        return lose(unreadable_kind(st));
     }
     if (stamp_.matches(st)) {
         return 0;
     }
     Fd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-        return fail(errno);
+        return lose(errno);
     }
     if (!S_ISREG(st.st_mode)) {
-        return fail(unreadable_kind(st));
+        return lose(unreadable_kind(st));
     }
-    std::string bytes;
-    int error = read_all(fd.get(), static_cast<std::size_t>(st.st_size), bytes);
-    if (error == 0) {
-        error = rebuild(std::move(bytes));
-    }
-    if (error != 0) {
-        return fail(error);
+    if (const int error = load(fd.get(), st)) {
+        return lose(error);
     }
     hold(fd.release(), st);
     return 0;
@@ -378,89 +446,90 @@ int File::save() {
         return 0;
     }
     const NoFileSizeSignal no_signal;
-    const std::string target = follow_links(path_);
+    // A link is followed: the file it points to is the one replaced.
+    std::string target;
+    if (const int error = follow_links(path_, target)) {
+        return error;
+    }
     // Another process may replace or create the file between our open and our lock; each such
     // race costs one more round, so a bound only guards against a pathological loop.
     for (int round = 0; round < 1000; ++round) {
-        bool retry = false;
-        const int error = save_once(target, retry);
-        if (!retry) {
+        const int error = save_once(target);
+        if (error != kStartOver) {
             return error;
         }
+        forget(); // the file changed under us: read it again
     }
     return EBUSY;
 }
 
-int File::save_once(const std::string& target, bool& retry) {
-    Fd written;
-    Fd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) {
-        if (errno != ENOENT) {
-            return errno;
-        }
-        // No file: our edits alone make it, unless they change nothing.
-        if (!(stamp_.known && stamp_.error == ENOENT)) {
-            rebuild(std::string());
-            forget();
-            stamp_ = Stamp::failed(ENOENT);
-        }
-        if (unsaved_) {
-            const int error = replace(target, document_, nullptr, written);
-            if (error == EEXIST) {
-                forget(); // someone else created it: merge into theirs
-                retry = true;
-                return error;
-            }
-            if (error != 0) {
-                return error;
-            }
-        }
-    } else {
-        while (::flock(fd.get(), LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                return errno;
-            }
-        }
-        struct stat locked {};
-        struct stat named {};
-        if (::fstat(fd.get(), &locked) != 0) {
-            return errno;
-        }
-        if (::stat(target.c_str(), &named) != 0 || !same_file(locked, named)) {
-            retry = true; // replaced while we waited for the lock
-            return 0;
-        }
-        if (!S_ISREG(locked.st_mode)) {
-            return unreadable_kind(locked);
-        }
-        if (!stamp_.matches(locked)) {
-            std::string bytes;
-            int error = read_all(fd.get(), static_cast<std::size_t>(locked.st_size), bytes);
-            if (error == 0) {
-                error = rebuild(std::move(bytes));
-            }
-            if (error != 0) {
-                return error;
-            }
-            forget();
-        }
-        if (unsaved_) {
-            if (const int error = replace(target, document_, &locked, written)) {
-                return error;
-            }
-        } else {
-            ::flock(fd.get(), LOCK_UN); // the descriptor is kept, the lock is not
-            written.reset(fd.release());
+int File::save_once(const std::string& target) {
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return errno == ENOENT ? save_new(target) : errno;
+    }
+    return save_over(fd, target);
+}
+
+int File::save_new(const std::string& target) {
+    lose(ENOENT); // our edits alone make the file, unless they change nothing
+    int written = -1;
+    if (unsaved_) {
+        if (const int error = replace(target, document_, -1, nullptr, written)) {
+            return error;
         }
     }
+    saved(written);
+    return 0;
+}
+
+int File::save_over(int descriptor, const std::string& target) {
+    Fd fd(descriptor);
+    while (::flock(fd.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    struct stat locked {};
+    struct stat named {};
+    if (::fstat(fd.get(), &locked) != 0) {
+        return errno;
+    }
+    if (::stat(target.c_str(), &named) != 0 || !same_file(locked, named)) {
+        return kStartOver; // replaced while we waited for the lock
+    }
+    if (!S_ISREG(locked.st_mode)) {
+        return unreadable_kind(locked);
+    }
+    if (!stamp_.matches(locked)) {
+        if (const int error = load(fd.get(), locked)) {
+            return error;
+        }
+        forget();
+    }
+    int written = -1;
+    if (unsaved_) {
+        if (const int error = replace(target, document_, fd.get(), &locked, written)) {
+            return error;
+        }
+    } else {
+        ::flock(fd.get(), LOCK_UN); // the descriptor is kept, the lock is not
+        written = fd.release();
+    }
+    saved(written);
+    return 0;
+}
+
+void File::saved(int written) {
     log_.clear();
     unsaved_ = false;
     struct stat st {};
-    if (written.get() >= 0 && ::fstat(written.get(), &st) == 0) {
+    if (written >= 0 && ::fstat(written, &st) == 0) {
         // The document now reads as the file on disk does: no need to read it again.
-        hold(written.release(), st);
+        hold(written, st);
+    } else if (written >= 0) {
+        ::close(written);
     }
-    return 0;
 }
 
 } // namespace ini

@@ -1,7 +1,10 @@
 #include "inifile/document.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <exception>
+#include <random>
 #include <stdexcept>
 
 namespace ini {
@@ -18,21 +21,63 @@ char fold(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// A start for name hashes that differs from process to process. With a fixed one, a file could
+// be made of names that all hash alike, and each lookup would walk past all of them.
+std::uint32_t hash_seed() {
+    static const std::uint32_t seed = [] {
+        try {
+            return static_cast<std::uint32_t>(std::random_device()());
+        } catch (const std::exception&) {
+            return static_cast<std::uint32_t>(
+                std::chrono::steady_clock::now().time_since_epoch().count());
+        }
+    }();
+    return seed;
+}
+
 std::uint32_t hash_name(std::string_view name) {
-    std::uint32_t h = 2166136261U; // FNV-1a over the case-folded bytes
+    std::uint32_t h = 2166136261U ^ hash_seed(); // FNV-1a over the case-folded bytes
     for (char c : name) {
         h = (h ^ static_cast<unsigned char>(fold(c))) * 16777619U;
     }
-    return h;
+    // The low bits choose the slot: mix the high ones into them.
+    h ^= h >> 16;
+    h *= 0x7FEB352DU;
+    return h ^ (h >> 15);
 }
 
-// The first CR or LF at or after p, or end.
-const char* find_line_end(const char* p, const char* end) {
-    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    const char* stop = lf != nullptr ? static_cast<const char*>(lf) : end;
-    const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(stop - p));
-    return cr != nullptr ? static_cast<const char*>(cr) : stop;
+// The length of a leading UTF-8 byte-order mark: it is no part of the first line.
+std::uint32_t byte_order_mark_length(std::string_view bytes) {
+    return bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
 }
+
+const char* find_byte(const char* p, const char* end, char c) {
+    const void* found = std::memchr(p, c, static_cast<std::size_t>(end - p));
+    return found != nullptr ? static_cast<const char*>(found) : end;
+}
+
+// Finds line ends front to back. The next LF and the next CR are each kept until passed, so a
+// file whose lines all end the same way is still searched once, not once per line.
+class LineEnds {
+  public:
+    explicit LineEnds(const char* end) : end_(end) {}
+
+    // The first CR or LF at or after p, or the end; p must not go back from call to call.
+    const char* after(const char* p) {
+        if (lf_ == nullptr || lf_ < p) {
+            lf_ = find_byte(p, end_, '\n');
+        }
+        if (cr_ == nullptr || cr_ < p) {
+            cr_ = find_byte(p, end_, '\r');
+        }
+        return std::min(lf_, cr_);
+    }
+
+  private:
+    const char* end_;
+    const char* lf_ = nullptr;
+    const char* cr_ = nullptr;
+};
 
 std::uint32_t line_ending_length(const char* at, const char* end) {
     if (at == end) {
@@ -41,10 +86,47 @@ std::uint32_t line_ending_length(const char* at, const char* end) {
     return (*at == '\r' && at + 1 < end && at[1] == '\n') ? 2 : 1;
 }
 
+// The line ending at `at` as text; LF when there is none.
+std::string_view line_ending_text(const char* at, const char* end) {
+    if (at == end) {
+        return "\n";
+    }
+    if (line_ending_length(at, end) == 2) {
+        return "\r\n";
+    }
+    return *at == '\r' ? "\r" : "\n";
+}
+
 // The part of a line that is parsed: up to its first NUL.
 const char* text_end(const char* p, const char* line_end) {
-    const void* nul = std::memchr(p, '\0', static_cast<std::size_t>(line_end - p));
-    return nul != nullptr ? static_cast<const char*>(nul) : line_end;
+    return find_byte(p, line_end, '\0');
+}
+
+// Where a key line's name and value (trimmed, quotes kept) lie, as offsets from its start.
+struct KeyLine {
+    std::uint32_t name_off, name_len, value_off, value_len;
+};
+
+// Reads the line from p to line_end as a key line: nothing for a comment, a line without `=`
+// and a line with an empty key name.
+std::optional<KeyLine> parse_key_line(const char* p, const char* line_end) {
+    const char* parsed_end = text_end(p, line_end);
+    const char* s = p;
+    while (s < parsed_end && is_blank(*s)) {
+        ++s;
+    }
+    if (s == parsed_end || *s == ';') {
+        return std::nullopt;
+    }
+    const char* equals = find_byte(s, parsed_end, '=');
+    const std::string_view name = trim(std::string_view(s, equals - s));
+    if (equals == parsed_end || name.empty()) {
+        return std::nullopt;
+    }
+    const std::string_view value = trim(std::string_view(equals + 1, parsed_end - equals - 1));
+    return KeyLine{
+        static_cast<std::uint32_t>(name.data() - p), static_cast<std::uint32_t>(name.size()),
+        static_cast<std::uint32_t>(value.data() - p), static_cast<std::uint32_t>(value.size())};
 }
 
 bool has_any(std::string_view text, std::string_view bytes) {
@@ -145,6 +227,7 @@ struct Document::Section {
     std::uint32_t end = 0;        // offset of the next header line, or the size
     std::uint32_t name_off = 0;   // the name: bytes_ offset, or owned_ index for added sections
     std::uint32_t name_len = 0;
+    std::uint32_t next_copy = kNone; // the next section of the same name (parsed sections)
     bool added = false;
     bool deleted = false;
     bool dirty = false;
@@ -170,6 +253,29 @@ struct Document::Keys {
     std::uint32_t anchor = 0; // where added keys go: after the last parsed key line or the header
 };
 
+namespace {
+
+// Links the copies of a name found while parsing, in file order. Appending to a chain goes
+// through the chain's last copy, so a name repeated n times costs n steps, not n * n / 2.
+class CopyChains {
+  public:
+    // Records entry, the newest parsed one; first is the first copy of its name, or kNone when
+    // entry is the first copy itself.
+    template <typename Entry>
+    void add(std::vector<Entry>& entries, std::uint32_t first, std::uint32_t entry) {
+        last_.push_back(entry);
+        if (first != kNone) {
+            entries[last_[first]].next_copy = entry;
+            last_[first] = entry;
+        }
+    }
+
+  private:
+    std::vector<std::uint32_t> last_; // by first copy: the last copy linked so far
+};
+
+} // namespace
+
 Document::Document() : Document(std::string()) {}
 
 Document::Document(std::string bytes)
@@ -177,60 +283,69 @@ Document::Document(std::string bytes)
     if (bytes_.size() >= kNone) {
         throw std::length_error("INI file of 4 GiB or more");
     }
-    const char* const begin = bytes_.data();
-    const char* const end = begin + bytes_.size();
-
-    const char* first_end = find_line_end(begin, end);
-    eol_ = first_end == end                          ? std::string_view("\n")
-           : line_ending_length(first_end, end) == 2 ? std::string_view("\r\n")
-           : *first_end == '\r'                      ? std::string_view("\r")
-                                                     : std::string_view("\n");
-
-    sections_.push_back(Section{}); // the part before the first header, named ""
-    // Headers are the only lines parsing looks at: find each `[` that starts a line (after
-    // blanks). Keys are indexed per section when first asked about.
-    const char* p = begin;
-    while (const void* found = std::memchr(p, '[', static_cast<std::size_t>(end - p))) {
-        const char* open = static_cast<const char*>(found);
-        const char* start = open;
-        while (start > begin && is_blank(start[-1])) {
-            --start;
-        }
-        if (start != begin && start[-1] != '\n' && start[-1] != '\r') {
-            p = open + 1;
-            continue;
-        }
-        const char* line_end = find_line_end(open, end);
-        const char* parsed_end = text_end(open, line_end);
-        const char* close = parsed_end;
-        while (close > open + 1 && close[-1] != ']') {
-            --close;
-        }
-        if (close > open + 1) {
-            const std::string_view name = trim(std::string_view(open + 1, close - 1 - open - 1));
-            Section section;
-            section.header = static_cast<std::uint32_t>(start - begin);
-            section.body =
-                static_cast<std::uint32_t>(line_end - begin) + line_ending_length(line_end, end);
-            section.name_off = static_cast<std::uint32_t>(name.data() - begin);
-            section.name_len = static_cast<std::uint32_t>(name.size());
-            sections_.back().end = section.header;
-            sections_.push_back(section);
-        }
-        p = line_end;
-    }
+    start_ = byte_order_mark_length(bytes_);
+    Section before_first; // the part before the first header, named ""
+    before_first.body = start_;
+    sections_.push_back(before_first);
+    parse_headers();
     sections_.back().end = static_cast<std::uint32_t>(bytes_.size());
     parsed_sections_ = static_cast<std::uint32_t>(sections_.size());
 
     const auto name_of = [this](std::uint32_t i) { return section_name(sections_[i]); };
+    CopyChains copies;
     for (std::uint32_t i = 0; i < parsed_sections_; ++i) {
-        section_table_->add(section_name(sections_[i]), i, name_of);
+        copies.add(sections_, section_table_->add(section_name(sections_[i]), i, name_of), i);
     }
 }
 
 Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
+
+// Headers are the only lines parsing looks at: each `[` that starts a line (after blanks). Keys
+// are indexed per section when first asked about. Also takes the line ending of the first line.
+void Document::parse_headers() {
+    const char* const begin = bytes_.data();
+    const char* const first = begin + start_;
+    const char* const end = begin + bytes_.size();
+    LineEnds line_ends(end);
+    eol_ = line_ending_text(line_ends.after(first), end);
+    for (const char* open = find_byte(first, end, '['); open != end;) {
+        const char* start = open;
+        while (start > first && is_blank(start[-1])) {
+            --start;
+        }
+        if (start != first && start[-1] != '\n' && start[-1] != '\r') {
+            open = find_byte(open + 1, end, '[');
+            continue;
+        }
+        const char* line_end = line_ends.after(open);
+        add_header(start, open, line_end);
+        open = find_byte(line_end, end, '[');
+    }
+}
+
+// Adds the section whose header line starts at start, its `[` at open, unless the line holds no
+// `]` before its first NUL.
+void Document::add_header(const char* start, const char* open, const char* line_end) {
+    const char* close = text_end(open, line_end);
+    while (close > open + 1 && close[-1] != ']') {
+        --close;
+    }
+    if (close == open + 1) {
+        return;
+    }
+    const char* const begin = bytes_.data();
+    const std::string_view name = trim(std::string_view(open + 1, close - 1 - open - 1));
+    Section section;
+    section.header = static_cast<std::uint32_t>(start - begin);
+    section.body = static_cast<std::uint32_t>(line_end - begin) +
+                   line_ending_length(line_end, begin + bytes_.size());
+    section.name_off = static_cast<std::uint32_t>(name.data() - begin);
+    section.name_len = static_cast<std::uint32_t>(name.size());
+    sections_.back().end = section.header;
+    sections_.push_back(section);
+}
 
 std::string_view Document::section_name(const Section& section) const {
     if (section.added) {
@@ -258,60 +373,42 @@ std::uint32_t Document::find_section(std::string_view trimmed) const {
 
 Document::Keys& Document::keys_of(std::uint32_t index) const {
     std::unique_ptr<Keys>& slot = keys_[index];
-    if (slot) {
-        return *slot;
+    if (!slot) {
+        slot = std::make_unique<Keys>();
+        if (!sections_[index].added) {
+            parse_keys(sections_[index], *slot);
+        }
     }
-    slot = std::make_unique<Keys>();
-    Keys& keys = *slot;
-    const Section& section = sections_[index];
-    if (section.added) {
-        return keys;
-    }
+    return *slot;
+}
+
+void Document::parse_keys(const Section& section, Keys& keys) const {
     const char* const begin = bytes_.data();
     const char* const end = begin + section.end;
-    keys.anchor = section.body;
     const auto name_of = [&keys, this](std::uint32_t e) { return key_name(keys.list[e]); };
+    LineEnds line_ends(end);
+    CopyChains copies;
+    keys.anchor = section.body;
     for (const char* p = begin + section.body; p < end;) {
-        const char* line_end = find_line_end(p, end);
+        const char* line_end = line_ends.after(p);
         const std::uint32_t eol = line_ending_length(line_end, end);
-        const char* parsed_end = text_end(p, line_end);
-        const char* s = p;
-        while (s < parsed_end && is_blank(*s)) {
-            ++s;
-        }
-        const void* eq = s < parsed_end && *s != ';'
-                             ? std::memchr(s, '=', static_cast<std::size_t>(parsed_end - s))
-                             : nullptr;
-        if (eq != nullptr) {
-            const char* equals = static_cast<const char*>(eq);
-            const std::string_view name = trim(std::string_view(s, equals - s));
-            const std::string_view value =
-                trim(std::string_view(equals + 1, parsed_end - equals - 1));
-            if (!name.empty()) {
-                Key key;
-                key.line = static_cast<std::uint32_t>(p - begin);
-                key.len = static_cast<std::uint32_t>(line_end - p);
-                key.name_off = static_cast<std::uint32_t>(name.data() - p);
-                key.name_len = static_cast<std::uint32_t>(name.size());
-                key.value_off = static_cast<std::uint32_t>(value.data() - p);
-                key.value_len = static_cast<std::uint32_t>(value.size());
-                key.eol = static_cast<std::uint8_t>(eol);
-                const auto entry = static_cast<std::uint32_t>(keys.list.size());
-                keys.list.push_back(key);
-                std::uint32_t copy = keys.table.add(name, entry, name_of);
-                if (copy != kNone) {
-                    while (keys.list[copy].next_copy != kNone) {
-                        copy = keys.list[copy].next_copy;
-                    }
-                    keys.list[copy].next_copy = entry;
-                }
-                keys.anchor = static_cast<std::uint32_t>(line_end - begin) + eol;
-            }
+        if (const auto found = parse_key_line(p, line_end)) {
+            Key key;
+            key.line = static_cast<std::uint32_t>(p - begin);
+            key.len = static_cast<std::uint32_t>(line_end - p);
+            key.name_off = found->name_off;
+            key.name_len = found->name_len;
+            key.value_off = found->value_off;
+            key.value_len = found->value_len;
+            key.eol = static_cast<std::uint8_t>(eol);
+            const auto entry = static_cast<std::uint32_t>(keys.list.size());
+            keys.list.push_back(key);
+            copies.add(keys.list, keys.table.add(key_name(key), entry, name_of), entry);
+            keys.anchor = static_cast<std::uint32_t>(line_end - begin) + eol;
         }
         p = line_end + eol;
     }
     keys.parsed = static_cast<std::uint32_t>(keys.list.size());
-    return keys;
 }
 
 std::uint32_t Document::find_key(const Keys& keys, std::string_view trimmed) const {
@@ -413,37 +510,45 @@ Edit Document::set(std::string_view section_arg, std::string_view key_arg, std::
     Keys& keys = keys_of(s);
     const std::uint32_t k = find_key(keys, name);
     const std::string encoded = encode_value(value);
-    if (k != kNone) {
-        Key& key = keys.list[k];
-        const std::string_view text = line_text(key);
-        if (unquote(text.substr(key.value_off, key.value_len)) == value) {
-            return Edit::unchanged;
-        }
-        std::string line;
-        line.reserve(text.size() - key.value_len + encoded.size());
-        line.append(text.substr(0, key.value_off))
-            .append(encoded)
-            .append(text.substr(key.value_off + key.value_len));
-        if (key.text == kNone) {
-            key.text = static_cast<std::uint32_t>(owned_.size());
-            owned_.push_back(std::move(line));
-        } else {
-            owned_[key.text] = std::move(line);
-        }
-        key.value_len = static_cast<std::uint32_t>(encoded.size());
-    } else {
-        Key key;
-        key.name_len = static_cast<std::uint32_t>(name.size());
-        key.value_off = key.name_len + 1;
-        key.value_len = static_cast<std::uint32_t>(encoded.size());
-        key.text = static_cast<std::uint32_t>(owned_.size());
-        owned_.push_back(std::string(name).append("=").append(encoded));
-        const auto entry = static_cast<std::uint32_t>(keys.list.size());
-        keys.list.push_back(key);
-        keys.table.put(name, entry, [&](std::uint32_t e) { return key_name(keys.list[e]); });
+    if (k == kNone) {
+        add_key(keys, name, encoded);
+    } else if (!replace_value(keys.list[k], value, encoded)) {
+        return Edit::unchanged;
     }
     mark_dirty(s);
     return Edit::changed;
+}
+
+bool Document::replace_value(Key& key, std::string_view value, std::string_view encoded) {
+    const std::string_view text = line_text(key);
+    if (unquote(text.substr(key.value_off, key.value_len)) == value) {
+        return false;
+    }
+    std::string line;
+    line.reserve(text.size() - key.value_len + encoded.size());
+    line.append(text.substr(0, key.value_off))
+        .append(encoded)
+        .append(text.substr(key.value_off + key.value_len));
+    if (key.text == kNone) {
+        key.text = static_cast<std::uint32_t>(owned_.size());
+        owned_.push_back(std::move(line));
+    } else {
+        owned_[key.text] = std::move(line);
+    }
+    key.value_len = static_cast<std::uint32_t>(encoded.size());
+    return true;
+}
+
+void Document::add_key(Keys& keys, std::string_view name, std::string_view encoded) {
+    Key key;
+    key.name_len = static_cast<std::uint32_t>(name.size());
+    key.value_off = key.name_len + 1;
+    key.value_len = static_cast<std::uint32_t>(encoded.size());
+    key.text = static_cast<std::uint32_t>(owned_.size());
+    owned_.push_back(std::string(name).append("=").append(encoded));
+    const auto entry = static_cast<std::uint32_t>(keys.list.size());
+    keys.list.push_back(key);
+    keys.table.put(name, entry, [&](std::uint32_t e) { return key_name(keys.list[e]); });
 }
 
 Edit Document::remove(std::string_view section, std::string_view key) {
@@ -463,20 +568,19 @@ Edit Document::remove(std::string_view section, std::string_view key) {
     return Edit::changed;
 }
 
-Edit Document::remove_section(std::string_view section_arg) {
-    if (!is_valid_section_name(section_arg)) {
+Edit Document::remove_section(std::string_view section) {
+    if (!is_valid_section_name(section)) {
         return Edit::refused;
     }
-    const std::string_view section = trim(section_arg);
-    if (find_section(section) == kNone) {
+    // The first copy leads to every other: an added section is only there when no parsed copy
+    // is left.
+    std::uint32_t s = find_section(trim(section));
+    if (s == kNone) {
         return Edit::unchanged;
     }
-    // Every copy goes: the table only knows the first, so walk them all (a rare edit).
-    for (std::uint32_t i = 0; i < sections_.size(); ++i) {
-        if (!sections_[i].deleted && same_name(section_name(sections_[i]), section)) {
-            sections_[i].deleted = true;
-            mark_dirty(i);
-        }
+    for (; s != kNone; s = sections_[s].next_copy) {
+        sections_[s].deleted = true;
+        mark_dirty(s);
     }
     return Edit::changed;
 }
@@ -485,92 +589,116 @@ bool Document::modified() const {
     return !dirty_.empty();
 }
 
-std::string_view Document::line_ending() const {
-    return eol_;
-}
+// Hands the document to a sink piece by piece: the original bytes from a cursor up to each edit,
+// then what the edit puts there.
+class Document::Writer {
+  public:
+    Writer(const Document& document, const Sink& sink) : document_(document), sink_(sink) {
+        // The byte-order mark goes out as it came, and the first line starts after it.
+        const std::string_view mark = std::string_view(document.bytes_).substr(0, document.start_);
+        ok_ = mark.empty() || sink_(mark);
+        cursor_ = mark.size();
+    }
+
+    bool ok() const { return ok_; }
+
+    void emit(std::string_view piece) {
+        if (ok_ && !piece.empty()) {
+            last_ = piece.back();
+            ok_ = sink_(piece);
+        }
+    }
+
+    // The original bytes from the cursor to offset.
+    void copy_to(std::size_t offset) {
+        if (offset > cursor_) {
+            emit(std::string_view(document_.bytes_).substr(cursor_, offset - cursor_));
+            cursor_ = offset;
+        }
+    }
+
+    // Leaves out the original bytes from the cursor to offset.
+    void skip_to(std::size_t offset) { cursor_ = std::max(cursor_, offset); }
+
+    // A new line with the file's line ending, on a line of its own also after a last line that
+    // had no line ending.
+    void line(std::string_view text) {
+        if (last_ != '\n' && last_ != '\r') {
+            emit(document_.eol_);
+        }
+        emit(text);
+        emit(document_.eol_);
+    }
+
+    void added_keys(const Keys& keys) {
+        for (std::size_t i = keys.parsed; i < keys.list.size(); ++i) {
+            if (!keys.list[i].deleted) {
+                line(document_.owned_[keys.list[i].text]);
+            }
+        }
+    }
+
+  private:
+    const Document& document_;
+    const Sink& sink_;
+    std::size_t cursor_ = 0;
+    char last_ = '\n'; // the last byte handed out; a line ending before anything is handed out
+    bool ok_ = true;
+};
 
 bool Document::serialize(const Sink& sink) const {
     std::vector<std::uint32_t> order = dirty_;
     std::sort(order.begin(), order.end());
-
-    const std::string_view bytes = bytes_;
-    std::size_t cursor = 0;
-    char last = '\n'; // the last byte handed out; a line ending before anything is handed out
-    bool ok = true;
-    const auto emit = [&](std::string_view piece) {
-        if (ok && !piece.empty()) {
-            last = piece.back();
-            ok = sink(piece);
-        }
-    };
-    const auto copy_to = [&](std::size_t offset) {
-        if (offset > cursor) {
-            emit(bytes.substr(cursor, offset - cursor));
-            cursor = offset;
-        }
-    };
-    // New lines start on a line of their own, also after a last line that had no line ending.
-    const auto start_line = [&] {
-        if (last != '\n' && last != '\r') {
-            emit(eol_);
-        }
-    };
-    const auto emit_added_keys = [&](const Keys& keys) {
-        for (std::size_t i = keys.parsed; i < keys.list.size(); ++i) {
-            if (!keys.list[i].deleted) {
-                start_line();
-                emit(owned_[keys.list[i].text]);
-                emit(eol_);
-            }
-        }
-    };
-
+    Writer out(*this, sink);
     for (const std::uint32_t s : order) {
-        const Section& section = sections_[s];
-        if (section.added) {
-            continue; // after the original bytes
-        }
-        if (section.deleted) {
-            copy_to(section.header);
-            cursor = std::max<std::size_t>(cursor, section.end);
-            continue;
-        }
-        const auto found = keys_.find(s);
-        if (found == keys_.end()) {
-            continue;
-        }
-        const Keys& keys = *found->second;
-        for (std::size_t i = 0; i < keys.parsed; ++i) {
-            const Key& key = keys.list[i];
-            if (key.deleted) {
-                copy_to(key.line);
-                cursor = key.line + key.len + key.eol;
-            } else if (key.text != kNone) {
-                copy_to(key.line);
-                emit(owned_[key.text]);
-                cursor = key.line + key.len;
-            }
-        }
-        copy_to(keys.anchor);
-        emit_added_keys(keys);
-    }
-    copy_to(bytes.size());
-
-    for (const std::uint32_t s : order) {
-        const Section& section = sections_[s];
-        if (section.added && !section.deleted) {
-            start_line();
-            emit("[");
-            emit(section_name(section));
-            emit("]");
-            emit(eol_);
-            const auto found = keys_.find(s);
-            if (found != keys_.end()) {
-                emit_added_keys(*found->second);
-            }
+        if (!sections_[s].added) {
+            write_parsed_section(out, s);
         }
     }
-    return ok;
+    out.copy_to(bytes_.size());
+    for (const std::uint32_t s : order) {
+        if (sections_[s].added && !sections_[s].deleted) {
+            write_added_section(out, s);
+        }
+    }
+    return out.ok();
+}
+
+// A section of the original bytes that edits changed: removed whole, or its changed and removed
+// key lines replaced, and its added keys after its last key line.
+void Document::write_parsed_section(Writer& out, std::uint32_t s) const {
+    const Section& section = sections_[s];
+    if (section.deleted) {
+        out.copy_to(section.header);
+        out.skip_to(section.end);
+        return;
+    }
+    const auto found = keys_.find(s);
+    if (found == keys_.end()) {
+        return;
+    }
+    const Keys& keys = *found->second;
+    for (std::size_t i = 0; i < keys.parsed; ++i) {
+        const Key& key = keys.list[i];
+        if (key.deleted) {
+            out.copy_to(key.line);
+            out.skip_to(key.line + key.len + key.eol);
+        } else if (key.text != kNone) {
+            out.copy_to(key.line);
+            out.emit(owned_[key.text]);
+            out.skip_to(key.line + key.len);
+        }
+    }
+    out.copy_to(keys.anchor);
+    out.added_keys(keys);
+}
+
+// A section added since parsing, after the original bytes.
+void Document::write_added_section(Writer& out, std::uint32_t s) const {
+    out.line(std::string("[").append(section_name(sections_[s])).append("]"));
+    if (const auto found = keys_.find(s); found != keys_.end()) {
+        out.added_keys(*found->second);
+    }
 }
 
 std::string Document::serialize() const {

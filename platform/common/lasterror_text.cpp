@@ -21,13 +21,22 @@ std::string LastErrorText(DWORD code) {
     case ERROR_SHARING_VIOLATION:
         return "file in use by another process";
     case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL: // what Windows reports for a full disk
         return "disk full or file too large";
     case ERROR_NOT_SUPPORTED:
         return "not supported";
     case ERROR_INVALID_PARAMETER:
         return "invalid parameter";
+    case ERROR_FILENAME_EXCED_RANGE:
+        return "name too long";
+    case ERROR_BAD_FILE_TYPE:
+        return "is not a regular file";
     case ERROR_MORE_DATA:
         return "more data than fits";
+    case ERROR_DIRECTORY_NOT_SUPPORTED:
+        return "is a directory";
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return "too many levels of symbolic links";
     case ERROR_SERVICE_NOT_ACTIVE:
         return "service not active";
     default:

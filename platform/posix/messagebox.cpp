@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "displaytext.h"
 #include "messagebox_frontend.h"
 #include "winapi.h"
 
@@ -13,11 +14,11 @@ namespace {
 constexpr UINT kButtonMask = 0x0000000FU;
 constexpr UINT kIconMask = 0x000000F0U;
 
-bool none_present(std::string*) {
-    return true;
-}
-int none_show(const Request&, std::string*) {
-    return 0;
+// One line on stderr. It may quote outside text (a caption, a variable's value, a display
+// name), so it goes through the display rules.
+void report(const std::string& line) {
+    std::string shown = text::display_text(line, text::output_charset());
+    std::fprintf(stderr, "setupkit: %s\n", shown.c_str());
 }
 
 constexpr Frontend kBuiltin[] = {
@@ -50,8 +51,7 @@ int show_forced(const Request& request, const Frontend& f) {
     if (answer != kUnavailable) {
         return answer;
     }
-    std::fprintf(stderr, "setupkit: SETUPKIT_FRONTEND=%s: cannot show the message box: %s\n",
-                 f.name, why.c_str());
+    report(std::string("SETUPKIT_FRONTEND=") + f.name + ": cannot show the message box: " + why);
     return 0;
 }
 
@@ -61,23 +61,26 @@ int show_auto(const Request& request, std::span<const Frontend> table) {
         if (!f.present(&why)) {
             continue; // not applicable here (no display, no terminal): nothing to report
         }
-        if (std::strcmp(f.name, "none") == 0) { // everything before it failed
-            std::fprintf(stderr,
-                         "setupkit: no display and no terminal: cannot show the message box "
-                         "\"%s\"\n",
-                         request.caption.c_str());
-        }
         int answer = f.show(request, &why);
         if (answer != kUnavailable) {
             return answer;
         }
-        std::fprintf(stderr, "setupkit: %s message box: %s; trying the next frontend\n", f.name,
-                     why.c_str());
+        report(std::string(f.name) + " message box: " + why + "; trying the next frontend");
     }
     return 0;
 }
 
 } // namespace
+
+bool none_present(std::string*) {
+    return true;
+}
+
+int none_show(const Request& request, std::string*) {
+    report("cannot show the message box \"" + request.caption +
+           "\" (no display and no terminal, or SETUPKIT_FRONTEND=none)");
+    return 0;
+}
 
 bool decode_request(LPCSTR text, LPCSTR caption, UINT style, Request* out) {
     switch (style & kButtonMask) {
@@ -125,9 +128,8 @@ int show(const Request& request, const char* forced, std::span<const Frontend> t
         if (const Frontend* f = find(table, forced)) {
             return show_forced(request, *f);
         }
-        std::fprintf(stderr,
-                     "setupkit: SETUPKIT_FRONTEND=%s is not one of %s; choosing automatically\n",
-                     forced, known_names(table).c_str());
+        report(std::string("SETUPKIT_FRONTEND=") + forced + " is not one of " + known_names(table) +
+               "; choosing automatically");
     }
     return show_auto(request, table);
 }

@@ -49,15 +49,19 @@ std::span<const Frontend> builtin_frontends();
 
 // Shows `request` with the frontend named by `forced` (the SETUPKIT_FRONTEND value; null or
 // empty for automatic) or else the first one in `table` that can show it. Notes about
-// frontends that failed, and the final failure, go to stderr. Returns the frontend's answer,
-// or 0 when no box could be shown. A forced frontend that cannot show gives 0 (no fallback);
-// an unknown forced name is reported and the choice is made automatically.
+// frontends that failed, and a forced frontend's failure, go to stderr. Returns the frontend's
+// answer, or 0 when no box could be shown. A forced frontend that cannot show gives 0 (no
+// fallback); an unknown forced name is reported and the choice is made automatically.
 int show(const Request& request, const char* forced, std::span<const Frontend> table);
 
-// The frontends themselves (messagebox_gtk_loader.cpp, messagebox_tty.cpp).
+// The frontends themselves (messagebox_gtk_loader.cpp, messagebox_tty.cpp, messagebox.cpp).
+// The none frontend is always present; it shows nothing, says so on stderr with the caption,
+// and answers 0.
 bool gtk_present(std::string* why);
 int gtk_show(const Request& request, std::string* why);
 bool tty_present(std::string* why);
 int tty_show(const Request& request, std::string* why);
+bool none_present(std::string* why);
+int none_show(const Request& request, std::string* why);
 
 } // namespace sk::mbox

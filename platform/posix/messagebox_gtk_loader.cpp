@@ -19,7 +19,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +26,7 @@
 #include "messagebox_frontend.h"
 #include "messagebox_plugin.h"
 #include "messagebox_signals.h"
+#include "standard_fds.h"
 
 namespace sk::mbox {
 
@@ -93,7 +93,7 @@ int icon_code(Icon icon) {
 
 // A caller may start the program with standard descriptors closed. The pipe must not take
 // their numbers (GTK's messages on stderr would land in the reply), and in the child they are
-// opened on /dev/null so that nothing GTK opens takes them either.
+// held on /dev/null so that nothing GTK opens takes them either.
 int above_standard(int fd) {
     if (fd > STDERR_FILENO) {
         return fd;
@@ -103,21 +103,15 @@ int above_standard(int fd) {
     return moved;
 }
 
-void open_standard_on_null() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd) {
-            _exit(0);
-        }
-    }
-}
-
 [[noreturn]] void run_child(int fd, pid_t parent, const std::string& path, const Request& request) {
     // If the program goes away, so does its dialog.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) {
         _exit(0);
     }
-    open_standard_on_null();
+    if (!hold_standard_fds()) {
+        _exit(0);
+    }
     void* plugin = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     auto run =
         plugin != nullptr
@@ -149,36 +143,23 @@ enum class Ended { replied, late, interrupted };
 // Reads the child's reply into *reply until the child closes the pipe. Returns late when not
 // even the first byte came within kShowLimit, interrupted when a caught signal came first.
 Ended read_reply(int fd, const InterruptCatcher& catcher, std::string* reply) {
-    auto deadline = std::chrono::steady_clock::now() + kShowLimit;
+    const auto deadline = std::chrono::steady_clock::now() + kShowLimit;
     for (;;) {
-        timespec left{};
-        if (reply->empty()) {
-            auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (ns.count() <= 0) {
-                return Ended::late;
-            }
-            left.tv_sec = static_cast<time_t>(ns.count() / 1000000000);
-            left.tv_nsec = static_cast<long>(ns.count() % 1000000000);
-        }
-        pollfd pfd{fd, POLLIN, 0};
-        int ready = ppoll(&pfd, 1, reply->empty() ? &left : nullptr, catcher.wait_mask());
-        if (catcher.caught()) {
-            return Ended::interrupted;
-        }
-        if (ready == 0 || (ready < 0 && errno == EINTR)) {
-            continue;
-        }
         char buf[512];
-        ssize_t n = ready < 0 ? -1 : read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
+        std::size_t n = 0;
+        switch (catcher.read_some(fd, buf, sizeof buf, reply->empty() ? &deadline : nullptr, &n)) {
+        case InterruptCatcher::Got::data:
+            reply->append(buf, n);
+            break;
+        case InterruptCatcher::Got::late:
+            return Ended::late;
+        case InterruptCatcher::Got::interrupted:
+            return Ended::interrupted;
+        case InterruptCatcher::Got::end:
+        case InterruptCatcher::Got::failed:
             // A Ctrl-C that ended the child as well may still wait to reach us.
             return catcher.caught() ? Ended::interrupted : Ended::replied;
         }
-        reply->append(buf, static_cast<std::size_t>(n));
     }
 }
 
@@ -189,22 +170,20 @@ int reap(pid_t pid) {
     return status;
 }
 
-} // namespace
+// The dialog process and the pipe its reply comes through.
+struct Dialog {
+    pid_t pid = -1;
+    int reply_fd = -1;
+};
 
-bool gtk_present(std::string* why) {
-    if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) {
-        return true;
-    }
-    *why = "no display: DISPLAY and WAYLAND_DISPLAY are unset";
-    return false;
-}
-
-int gtk_show(const Request& request, std::string* why) {
-    std::string path = plugin_path();
+// Starts the dialog process on the plugin at `path`. Returns false, with *why set, when it
+// cannot be started.
+bool start_dialog(const std::string& path, const Request& request, InterruptCatcher& catcher,
+                  Dialog* dialog, std::string* why) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         *why = std::string("pipe: ") + std::strerror(errno);
-        return kUnavailable;
+        return false;
     }
     fds[0] = above_standard(fds[0]);
     fds[1] = above_standard(fds[1]);
@@ -212,10 +191,8 @@ int gtk_show(const Request& request, std::string* why) {
         *why = std::string("pipe: ") + std::strerror(errno);
         close(fds[0]);
         close(fds[1]);
-        return kUnavailable;
+        return false;
     }
-    // Caught from before the fork, so that no moment is left where they end the program.
-    InterruptCatcher catcher;
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
@@ -227,24 +204,15 @@ int gtk_show(const Request& request, std::string* why) {
     if (pid < 0) {
         *why = std::string("fork: ") + std::strerror(errno);
         close(fds[0]);
-        return kUnavailable;
+        return false;
     }
-    std::string reply;
-    Ended ended = read_reply(fds[0], catcher, &reply);
-    close(fds[0]);
-    if (ended != Ended::replied) {
-        kill(pid, SIGKILL);
-    }
-    int status = reap(pid);
+    *dialog = Dialog{pid, fds[0]};
+    return true;
+}
 
-    if (ended == Ended::interrupted) {
-        return dismissed_answer(request);
-    }
-    if (ended == Ended::late) {
-        *why = "the display (" + display_names() + ") did not answer within " +
-               std::to_string(kShowLimit.count()) + " s";
-        return kUnavailable;
-    }
+// The answer a complete reply (the child has ended; `status` is its wait status) stands for.
+int decode_reply(const std::string& reply, int status, const std::string& path,
+                 const Request& request, std::string* why) {
     if (reply.empty()) {
         *why = "the dialog process ended before its window was shown (wait status " +
                std::to_string(status) + ")";
@@ -267,6 +235,44 @@ int gtk_show(const Request& request, std::string* why) {
         }
         return dismissed_answer(request);
     }
+}
+
+} // namespace
+
+bool gtk_present(std::string* why) {
+    if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) {
+        return true;
+    }
+    *why = "no display: DISPLAY and WAYLAND_DISPLAY are unset";
+    return false;
+}
+
+int gtk_show(const Request& request, std::string* why) {
+    std::string path = plugin_path();
+    // Caught from before the fork, so that no moment is left where they end the program.
+    InterruptCatcher catcher;
+    Dialog dialog;
+    if (!start_dialog(path, request, catcher, &dialog, why)) {
+        return kUnavailable;
+    }
+    std::string reply;
+    Ended ended = read_reply(dialog.reply_fd, catcher, &reply);
+    close(dialog.reply_fd);
+    if (ended != Ended::replied) {
+        kill(dialog.pid, SIGKILL);
+    }
+    int status = reap(dialog.pid);
+    switch (ended) {
+    case Ended::interrupted:
+        return dismissed_answer(request);
+    case Ended::late:
+        *why = "the display (" + display_names() + ") did not answer within " +
+               std::to_string(kShowLimit.count()) + " s";
+        return kUnavailable;
+    case Ended::replied:
+        break;
+    }
+    return decode_reply(reply, status, path, request, why);
 }
 
 } // namespace sk::mbox

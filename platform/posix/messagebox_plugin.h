@@ -13,7 +13,7 @@ enum sk_gtk_icon {
 };
 
 struct sk_gtk_box {
-    const char* caption; // 8-bit text; shown as UTF-8 when it is UTF-8, else read as Windows-1252
+    const char* caption; // 8-bit text, shown as sk::text::display_text makes it (displaytext.h)
     const char* text;    // the same, line feeds kept
     int yes_no;          // nonzero: Yes and No, Yes the default; zero: OK alone
     int icon;            // an sk_gtk_icon value

@@ -3,7 +3,9 @@
 // takes them as "not Yes" and returns instead of dying, so the caller always gets an answer.
 #pragma once
 
+#include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <iterator>
 
 namespace sk::mbox {
@@ -24,6 +26,16 @@ class InterruptCatcher {
 
     // Returns true when one of the signals arrived since construction, or is waiting to.
     bool caught() const;
+
+    // How a read_some() ended.
+    enum class Got { data, end, failed, interrupted, late };
+
+    // Waits until fd has something to read, with the caught signals let through, and reads
+    // it: at most `size` bytes into buf, their count in *count. A null `deadline` waits as
+    // long as it takes; otherwise nothing by then ends it as late. end is end of input,
+    // failed a read error, interrupted a caught signal (which wins over data).
+    Got read_some(int fd, char* buf, std::size_t size,
+                  const std::chrono::steady_clock::time_point* deadline, std::size_t* count) const;
 
     // Puts back the previous handlers and mask. A child forked while the catcher lives calls
     // this first, so that it starts with the program's own handling.

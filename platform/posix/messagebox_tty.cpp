@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "displaytext.h"
 #include "messagebox_signals.h"
 #include "messagebox_tty.h"
 
@@ -87,23 +87,17 @@ bool write_all(int fd, std::string_view s) {
 bool read_line(int fd, const InterruptCatcher& catcher, std::string* line) {
     line->clear();
     for (;;) {
-        pollfd pfd{fd, POLLIN, 0};
-        int ready = ppoll(&pfd, 1, nullptr, catcher.wait_mask());
-        if (catcher.caught()) {
+        char buf[256];
+        std::size_t n = 0;
+        switch (catcher.read_some(fd, buf, sizeof buf, nullptr, &n)) {
+        case InterruptCatcher::Got::data:
+            break;
+        case InterruptCatcher::Got::end:
+            return !line->empty(); // a last line without its line feed still counts
+        default:
             return false;
         }
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        char buf[256];
-        ssize_t n = ready < 0 ? -1 : read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return n == 0 && !line->empty(); // a last line without its line feed still counts
-        }
-        std::string_view got(buf, static_cast<std::size_t>(n));
+        std::string_view got(buf, n);
         if (std::size_t nl = got.find('\n'); nl != std::string_view::npos) {
             line->append(got.substr(0, nl));
             return true;
@@ -122,13 +116,14 @@ int open_tty(std::string* why) {
 }
 
 int ask(int fd, const Request& request, const InterruptCatcher& catcher) {
-    if (!write_all(fd, tty_layout(request))) {
-        return 0;
-    }
-    bool again = false;
+    const text::Charset charset = text::output_charset();
     std::string line;
-    for (;;) {
-        if (!write_all(fd, tty_prompt(request.buttons, again))) {
+    for (bool again = false;; again = true) {
+        std::string question = again ? "" : tty_layout(request, charset);
+        question += tty_prompt(request.buttons, again);
+        // Only a line typed after the question counts: whatever was typed before it (an Enter
+        // meant for an earlier prompt, the rest of an unclear reply) is dropped unread.
+        if (tcflush(fd, TCIFLUSH) != 0 || !write_all(fd, question)) {
             return 0;
         }
         if (!read_line(fd, catcher, &line)) {
@@ -144,7 +139,6 @@ int ask(int fd, const Request& request, const InterruptCatcher& catcher) {
         case Reply::no:
             return IDNO;
         case Reply::unclear:
-            again = true;
             break;
         }
     }
@@ -163,26 +157,18 @@ Reply parse_reply(std::string_view line) {
     return Reply::unclear;
 }
 
-std::string terminal_safe(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\n' && c != '\t') || u == 0x7F) {
-            c = '?';
-        }
-    }
-    return out;
-}
-
-std::string tty_layout(const Request& request) {
+std::string tty_layout(const Request& request, text::Charset charset) {
     std::string out = "\n";
     if (!request.caption.empty()) {
-        std::string caption = terminal_safe(request.caption);
+        std::string caption = text::display_text(request.caption, charset);
         std::replace(caption.begin(), caption.end(), '\n', ' ');
+        // As wide as the caption shows: one '=' per character, not per byte.
+        auto shown = std::ranges::count_if(
+            caption, [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U; });
         out += caption + "\n";
-        out += std::string(std::min(caption.size(), kRuleMax), '=') + "\n\n";
+        out += std::string(std::min(static_cast<std::size_t>(shown), kRuleMax), '=') + "\n\n";
     }
-    out += terminal_safe(request.text);
+    out += text::display_text(request.text, charset);
     out += "\n\n";
     return out;
 }

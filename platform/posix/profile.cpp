@@ -6,7 +6,6 @@
 // the file is flushed or at process exit, through ini::File::save() (lock, re-read if changed,
 // apply this process's edits again, atomic replace). A name seen before is checked with one
 // stat() against the file read under it, so repeated calls cost no path resolution or read.
-#include <dirent.h>
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,119 +22,13 @@
 #include <unordered_map>
 
 #include "inifile/file.h"
+#include "inifile/paths.h"
 #include "lasterror_text.h"
 #include "profile_discard.h"
+#include "profile_path.h"
 #include "winapi.h"
 
 namespace {
-
-constexpr const char* kDefaultDrives = "/var/lib/setupkit/drives";
-
-// ---- File names ----
-
-bool is_drive_name(std::string_view name) {
-    const char c = name.size() >= 2 ? name[0] : '\0';
-    return ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && name[1] == ':';
-}
-
-// The entry of directory whose name is component ignoring ASCII case: component itself when it
-// exists, else the first matching entry in byte order, else component unchanged (a name to
-// create).
-std::string match_component(const std::string& directory, const std::string& component) {
-    struct stat st {};
-    if (::lstat((directory + "/" + component).c_str(), &st) == 0) {
-        return component;
-    }
-    std::string best;
-    if (DIR* dir = ::opendir(directory.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string_view name = entry->d_name;
-            if (ini::same_name(name, component) && (best.empty() || name < best)) {
-                best = name;
-            }
-        }
-        ::closedir(dir);
-    }
-    return best.empty() ? component : best;
-}
-
-std::string drive_path(std::string_view name) {
-    const char* env = std::getenv("SETUPKIT_DRIVES");
-    std::string path = (env != nullptr && *env != '\0') ? env : kDefaultDrives;
-    const char letter = static_cast<char>(name[0] | 0x20);
-    path += "/" + match_component(path, std::string(1, letter));
-    const std::size_t drive_root = path.size();
-    std::string_view rest = name.substr(2);
-    while (!rest.empty()) {
-        const std::size_t cut = rest.find_first_of("\\/");
-        const std::string_view component = rest.substr(0, cut);
-        rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
-        if (component == "..") {
-            // Up one directory by name, as Windows reads it, and never above the drive.
-            if (path.size() > drive_root) {
-                path.erase(path.rfind('/'));
-            }
-        } else if (!component.empty() && component != ".") {
-            path += "/" + match_component(path, std::string(component));
-        }
-    }
-    return path;
-}
-
-std::string directory_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::optional<std::string> real_path(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) {
-        return std::nullopt;
-    }
-    std::string out = real;
-    std::free(real);
-    return out;
-}
-
-// The resolved absolute path of the file name stands for: symbolic links followed, also a final
-// one that points to a file not yet made. Returns 0, or ENOENT when its directory is missing,
-// or another errno value.
-int resolve(const std::string& name, std::string& out) {
-    std::string path = name;
-    for (int hops = 0; hops < 40; ++hops) {
-        if (auto real = real_path(path)) {
-            out = std::move(*real);
-            return 0;
-        }
-        if (errno != ENOENT) {
-            return errno;
-        }
-        const std::string base = path.substr(path.rfind('/') + 1);
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            std::string target(PATH_MAX, '\0');
-            const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-            if (n > 0) {
-                target.resize(static_cast<std::size_t>(n));
-                path = target.front() == '/' ? target : directory_of(path) + "/" + target;
-                continue;
-            }
-        }
-        if (base.empty() || base == "." || base == "..") {
-            return ENOENT;
-        }
-        auto directory = real_path(directory_of(path));
-        if (!directory) {
-            return errno;
-        }
-        out = *directory == "/" ? "/" + base : *directory + "/" + base;
-        return 0;
-    }
-    return ELOOP;
-}
 
 DWORD error_from_errno(int error, DWORD otherwise) {
     switch (error) {
@@ -144,13 +37,18 @@ DWORD error_from_errno(int error, DWORD otherwise) {
     case ENOENT:
         return ERROR_FILE_NOT_FOUND;
     case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
         return ERROR_PATH_NOT_FOUND;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case ELOOP:
+        return ERROR_CANT_RESOLVE_FILENAME;
+    case EISDIR:
+        return ERROR_DIRECTORY_NOT_SUPPORTED;
+    case ini::not_regular_file:
+        return ERROR_BAD_FILE_TYPE;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR:
     case ETXTBSY:
         return ERROR_ACCESS_DENIED;
     case ENOSPC:
@@ -230,8 +128,8 @@ Opened find(Registry& r, LPCSTR name, bool create) {
         opened.last_error = ERROR_INVALID_PARAMETER;
         return opened;
     }
-    const std::string posix = is_drive_name(name) ? drive_path(name) : std::string(name);
-    opened.error = resolve(posix, opened.path);
+    const std::string posix = profile::posix_path(name);
+    opened.error = profile::resolve(posix, opened.path);
     if (opened.error != 0) {
         // The file's directory is missing (or unusable).
         opened.last_error = opened.error == ENOENT
@@ -302,7 +200,7 @@ int check_writable(const Opened& opened) {
     if (!missing(opened) && ::access(opened.path.c_str(), W_OK) != 0) {
         return errno;
     }
-    if (::access(directory_of(opened.path).c_str(), R_OK | W_OK | X_OK) != 0) {
+    if (::access(ini::directory_of(opened.path).c_str(), R_OK | W_OK | X_OK) != 0) {
         return errno;
     }
     return 0;

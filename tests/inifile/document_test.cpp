@@ -74,6 +74,12 @@ TEST(DocumentRead, FollowsTheReadingRules) {
         {"missing section", "[s]\nk=v\n", "x", "k", std::nullopt},
         {"long value", "[s]\nk=" + longValue + "\n", "s", "k", longValue},
         {"bytes that are not UTF-8", "[s]\nk=\xFF\xFE\x80\n", "s", "k", "\xFF\xFE\x80"},
+        {"UTF-8 BOM before the first header", "\xEF\xBB\xBF[A]\nk=v\n", "a", "k", "v"},
+        {"BOM, blanks, header", "\xEF\xBB\xBF \t[A]\r\nk=v\r\n", "A", "k", "v"},
+        {"BOM before a key outside any section", "\xEF\xBB\xBFk=v\n[s]\n", "", "k", "v"},
+        {"BOM alone before a header line", "\xEF\xBB\xBF\n[A]\nk=v\n", "A", "k", "v"},
+        {"a BOM later in the file is text", "[s]\n\xEF\xBB\xBFk=v\n", "s", "k", std::nullopt},
+        {"half a BOM is text", "\xEF\xBB[A]\nk=v\n", "A", "k", std::nullopt},
     };
     for (const ReadCase& c : cases) {
         const Document doc(c.file);
@@ -102,6 +108,8 @@ TEST(DocumentRead, ListsNamesInFileOrder) {
         {"unnamed sections not listed", "k=1\n[]\nj=2\n[s]\n", {"s"}, "", {"k"}},
         {"[ without ] lines belong to the section", "[s]\n[t=1\n", {"s"}, "s", {"[t"}},
         {"missing section has no keys", "[s]\nk=1\n", {"s"}, "x", {}},
+        {"BOM is no part of the first name", "\xEF\xBB\xBF[A]\nk=1\n[B]\n", {"A", "B"}, "A", {"k"}},
+        {"BOM is no part of the first key", "\xEF\xBB\xBFk=1\n[B]\n", {"B"}, "", {"k"}},
     };
     for (const ListCase& c : cases) {
         const Document doc(c.file);
@@ -205,6 +213,10 @@ TEST(DocumentEdit, ChangesOnlyTheLinesItMust) {
          "[s]\nk=1\nj=0\nK=2\n",
          {{"s", "k", std::nullopt}},
          "[s]\nj=0\n"},
+        {"every copy of a key removed, other copies between them",
+         "[s]\nk=1\nj=0\nK=2\nJ=9\nk=3\nj=8\n",
+         {{"s", "k", std::nullopt}},
+         "[s]\nj=0\nJ=9\nj=8\n"},
         {"emptied section keeps its header",
          "[s]\nk=1\n[t]\n",
          {{"s", "k", std::nullopt}},
@@ -235,6 +247,18 @@ TEST(DocumentEdit, ChangesOnlyTheLinesItMust) {
          {{"s", "Key", "1"}, {"S", "KEY", "2"}},
          "[s]\nKey=2\n"},
         {"names trimmed before writing", "", {{" s ", " k\t", "v"}}, "[s]\nk=v\n"},
+        {"BOM kept, first section edited in place",
+         "\xEF\xBB\xBF[A]\r\nk=0\r\n",
+         {{"a", "k", "1"}, {"A", "j", "2"}},
+         "\xEF\xBB\xBF[A]\r\nk=1\r\nj=2\r\n"},
+        {"first header of a BOM-only file right after the BOM",
+         "\xEF\xBB\xBF",
+         {{"s", "k", "v"}},
+         "\xEF\xBB\xBF[s]\nk=v\n"},
+        {"key before the first header removed, BOM kept",
+         "\xEF\xBB\xBFk=1\n[s]\n",
+         {{"", "k", std::nullopt}},
+         "\xEF\xBB\xBF[s]\n"},
     };
     for (const LayoutCase& c : cases) {
         Document doc(c.before);
@@ -255,6 +279,14 @@ TEST(DocumentEdit, RemovesWholeSections) {
     EXPECT_EQ(doc.set("s", "k", "4"), Edit::changed);
     EXPECT_EQ(doc.serialize(), "k=0\n[t]\nj=2\n[s]\nk=4\n");
     EXPECT_EQ(doc.remove_section(""), Edit::refused);
+
+    Document copies("[s]\n[t]\nk=1\n[S]\n[T]\n[s]\nk=2\n[t]\n");
+    EXPECT_EQ(copies.remove_section("S"), Edit::changed);
+    EXPECT_EQ(copies.serialize(), "[t]\nk=1\n[T]\n[t]\n");
+
+    Document bom("\xEF\xBB\xBF[s]\nk=1\n[t]\n");
+    EXPECT_EQ(bom.remove_section("s"), Edit::changed);
+    EXPECT_EQ(bom.serialize(), "\xEF\xBB\xBF[t]\n");
 }
 
 TEST(DocumentEdit, EditsThatChangeNothingLeaveTheDocumentUnmodified) {

@@ -3,7 +3,9 @@
 // flush, and several processes writing one file.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -97,18 +99,26 @@ TEST(ProfileRead, SetsTheLastError) {
     scratch::write(dir / "secret.ini", "[s]\nk=v\n");
     ::chmod((dir / "secret.ini").c_str(), 0200);
     ::mkdir((dir / "folder.ini").c_str(), 0755);
+    ::mkfifo((dir / "fifo.ini").c_str(), 0644);
+    ::symlink("loop.ini", (dir / "loop.ini").c_str());
     struct Case {
         const char* what;
         std::string file;
         DWORD error;
         bool unprivileged = false;
     };
+    // Only a name that does not exist is missing: whatever exists but cannot be read says why.
     const std::vector<Case> cases = {
         {"readable", dir / "ok.ini", ERROR_SUCCESS},
         {"missing file", dir / "none.ini", ERROR_FILE_NOT_FOUND},
         {"missing directory", dir / "none/a.ini", ERROR_PATH_NOT_FOUND},
         {"a file where a directory should be", dir / "ok.ini/a.ini", ERROR_PATH_NOT_FOUND},
-        {"a directory", dir / "folder.ini", ERROR_ACCESS_DENIED},
+        {"a directory", dir / "folder.ini", ERROR_DIRECTORY_NOT_SUPPORTED},
+        {"a FIFO", dir / "fifo.ini", ERROR_BAD_FILE_TYPE},
+        {"a device", "/dev/null", ERROR_BAD_FILE_TYPE},
+        {"a symbolic link loop", dir / "loop.ini", ERROR_CANT_RESOLVE_FILENAME},
+        {"a loop on the way", dir / "loop.ini/a.ini", ERROR_CANT_RESOLVE_FILENAME},
+        {"a name too long", dir / std::string(NAME_MAX + 1, 'n'), ERROR_FILENAME_EXCED_RANGE},
         {"no read permission", dir / "secret.ini", ERROR_ACCESS_DENIED, true},
         {"empty name", "", ERROR_INVALID_PARAMETER},
     };
@@ -143,6 +153,8 @@ TEST(ProfileWrite, RefusesAndFailsWithAReason) {
     const std::string ok = dir / "ok.ini";
     scratch::write(ok, "[s]\nk=v\n");
     ::mkdir((dir / "folder.ini").c_str(), 0755);
+    ::mkfifo((dir / "fifo.ini").c_str(), 0644);
+    ::symlink("loop.ini", (dir / "loop.ini").c_str());
     struct Case {
         const char* what;
         LPCSTR section, key, value;
@@ -158,7 +170,13 @@ TEST(ProfileWrite, RefusesAndFailsWithAReason) {
         {"removing a section named by nothing", "", nullptr, nullptr, ok, ERROR_INVALID_PARAMETER},
         {"empty file name", "s", "k", "v", "", ERROR_INVALID_PARAMETER},
         {"missing directory", "s", "k", "v", dir / "none/a.ini", ERROR_PATH_NOT_FOUND},
-        {"a directory", "s", "k", "v", dir / "folder.ini", ERROR_ACCESS_DENIED},
+        {"a directory", "s", "k", "v", dir / "folder.ini", ERROR_DIRECTORY_NOT_SUPPORTED},
+        {"a FIFO", "s", "k", "v", dir / "fifo.ini", ERROR_BAD_FILE_TYPE},
+        {"a device", "s", "k", "v", "/dev/null", ERROR_BAD_FILE_TYPE},
+        {"a device that is always full", "s", "k", "v", "/dev/full", ERROR_BAD_FILE_TYPE},
+        {"a symbolic link loop", "s", "k", "v", dir / "loop.ini", ERROR_CANT_RESOLVE_FILENAME},
+        {"a name too long", "s", "k", "v", dir / std::string(NAME_MAX + 1, 'n'),
+         ERROR_FILENAME_EXCED_RANGE},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WritePrivateProfileStringA(c.section, c.key, c.value, c.file.c_str()), FALSE)

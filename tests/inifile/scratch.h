@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,22 @@
 #include <vector>
 
 namespace scratch {
+
+// Sets or clears inode flags (FS_APPEND_FL, FS_IMMUTABLE_FL) of a directory. Returns false where
+// the file system or the user's privileges do not allow it.
+inline bool set_directory_flags(const std::string& path, int flags, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int current = 0;
+    bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &current) == 0;
+    if (done) {
+        current = on ? (current | flags) : (current & ~flags);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &current) == 0;
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return done;
+}
 
 // A directory of its own, world-searchable so that an unprivileged child can reach files in
 // it; removed with everything inside when the test ends.
@@ -38,7 +56,9 @@ class Dir {
         std::error_code ignored;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
             if (entry.is_directory(ignored)) {
-                ::chmod(entry.path().c_str(), 0755); // a test may have made it read-only
+                // A test may have made it read-only, append-only or immutable.
+                set_directory_flags(entry.path(), FS_APPEND_FL | FS_IMMUTABLE_FL, false);
+                ::chmod(entry.path().c_str(), 0755);
             }
         }
         std::filesystem::remove_all(path_, ignored);
@@ -52,7 +72,7 @@ class Dir {
     std::vector<std::string> names() const {
         std::vector<std::string> out;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
-            out.push_back(std::filesystem::relative(entry.path(), path_).string());
+            out.push_back(entry.path().lexically_relative(path_).string());
         }
         std::sort(out.begin(), out.end());
         return out;

@@ -156,14 +156,16 @@ def screenshot(env, path):
 
 class Pty:
     """A program run with a pseudo-terminal as its controlling terminal. stdin is /dev/null
-    and stdout/stderr are pipes, so whatever reaches the terminal came through /dev/tty."""
+    and stdout/stderr are pipes, so whatever reaches the terminal came through /dev/tty.
+    `typed_ahead` is waiting on the terminal, as if typed, before the program starts."""
 
-    def __init__(self, argv, env, raw=False):
+    def __init__(self, argv, env, raw=False, typed_ahead=b""):
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
         if raw:
             import tty
             tty.setraw(slave)
+        os.write(self.master, typed_ahead)
         self.modes = termios.tcgetattr(slave)
         self.slave = slave
         self.out = tempfile.TemporaryFile()
@@ -202,6 +204,18 @@ class Pty:
         self.out.seek(0)
         self.err.seek(0)
         return code, self.out.read().decode(), self.err.read().decode()
+
+    def stopped(self):
+        """Stops the program and returns once it is stopped; let it go on with resume()."""
+        self.proc.send_signal(signal.SIGSTOP)
+        while True:
+            with open(f"/proc/{self.proc.pid}/stat") as f:
+                if f.read().rsplit(")", 1)[1].split()[0] == "T":
+                    return
+            time.sleep(0.01)
+
+    def resume(self):
+        self.proc.send_signal(signal.SIGCONT)
 
     def terminal_modes(self):
         return termios.tcgetattr(self.slave)

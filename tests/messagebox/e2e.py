@@ -132,6 +132,53 @@ class Terminal(unittest.TestCase):
             code, out, _ = pty.finish()
             self.assertEqual((code, out), (IDNO, "answer=7\n"))
 
+    def test_only_input_typed_after_the_question_answers(self):
+        # Keys waiting on the terminal before the program starts are dropped, in line mode and
+        # in raw mode alike; so is whatever came with an unclear reply before the question is
+        # asked again.
+        for raw in (False, True):
+            for typed_ahead in (b"\n", b"y\n", b"\r"):
+                with self.subTest(raw=raw, typed_ahead=typed_ahead), \
+                        desktop.Pty([PROBE, YESNO, "t", "b"], plain_env(), raw=raw,
+                                    typed_ahead=typed_ahead) as pty:
+                    pty.read_until("[Y/n] ")
+                    pty.write("n\r")
+                    code, out, _ = pty.finish()
+                    self.assertEqual((code, out), (IDNO, "answer=7\n"))
+        with desktop.Pty([PROBE, YESNO, "t", "b"], plain_env()) as pty:
+            pty.read_until("[Y/n] ")
+            pty.stopped()  # both lines reach the terminal before the program reads the first
+            pty.write("maybe\ry\r")
+            pty.resume()
+            pty.read_until("Please answer yes or no [Y/n] ")
+            pty.write("n\r")
+            code, _, _ = pty.finish()
+            self.assertEqual(code, IDNO)
+
+    def test_text_cannot_drive_the_terminal(self):
+        # C1 controls, raw (9B) or as UTF-8 (C2 9B), never reach the terminal; ESC and BEL are
+        # shown as '?'; Windows-1252 text shows as UTF-8 on a UTF-8 terminal, as ASCII with '?'
+        # on any other.
+        text = b"a\xc2\x9b" b"31m b\x9b c\x1b[2J\x07 caf\xe9 \xc3\xa9t\xc3\xa9"
+        cases = [  # LANG, what the terminal shows
+            ("C.UTF-8", "a?31m b\u203a c?[2J? caf\u00e9 \u00e9t\u00e9"),
+            ("POSIX", "a?31m b? c?[2J? caf? ?t?"),
+        ]
+        for lang, shown in cases:
+            with self.subTest(lang=lang):
+                env = plain_env(LANG=lang)
+                env.pop("LC_ALL", None)
+                env.pop("LC_CTYPE", None)
+                with desktop.Pty([PROBE, YESNO, b"cap\x9b", text], env) as pty:
+                    pty.read_until("[Y/n] ")
+                    pty.write("n\r")
+                    code, _, _ = pty.finish()
+                    seen = pty.seen
+                self.assertEqual(code, IDNO)
+                self.assertIn(shown.encode(), seen)
+                for raw in (b"\x9b", b"\x1b", b"\x07"):
+                    self.assertNotIn(raw, seen)
+
     def test_forced_terminal_on_a_desktop(self):
         # DISPLAY names a server that is not there: forcing tty never tries it.
         env = plain_env(DISPLAY=":7999", SETUPKIT_FRONTEND="tty")
@@ -164,6 +211,20 @@ class Terminal(unittest.TestCase):
                     self.assertIn(TITLE + "\r\n", shown)
         self.assertIn("Part four: continue?\r\n\r\n\r\nPart five", self._continue_text(env))
 
+    @unittest.skipUnless(have_programs(), "prompt programs not built")
+    def test_continue_prompt_ignores_what_was_typed_before_it_asked(self):
+        # An Enter left over from an earlier prompt is no Yes; the one typed after it is.
+        with tempfile.TemporaryDirectory() as tmp:
+            env = plain_env(DRENLIB_CATALOG=catalog_dir(tmp))
+            for typed_ahead, keys, expected in ((b"\n", "n\r", 1), (b"y\n", "n\r", 1),
+                                                (b"n\n", "\r", 0)):
+                with self.subTest(typed_ahead=typed_ahead, keys=keys), \
+                        desktop.Pty([os.path.join(BIN, "continue-prompt")], env,
+                                    typed_ahead=typed_ahead) as pty:
+                    pty.read_until("] ")
+                    pty.write(keys)
+                    self.assertEqual(pty.finish()[0], expected)
+
     def _continue_text(self, env):
         with tempfile.TemporaryDirectory() as tmp:
             env = dict(env, DRENLIB_CATALOG=catalog_dir(tmp))
@@ -183,9 +244,11 @@ class NoFrontend(unittest.TestCase):
         return r.returncode, r.stdout, r.stderr
 
     def test_probe(self):
+        not_shown = ('setupkit: cannot show the message box "t" (no display and no terminal, or '
+                     'SETUPKIT_FRONTEND=none)\n')
         cases = [  # forced frontend, exit code, text on stderr
-            (None, 0, "no display and no terminal: cannot show the message box \"t\""),
-            ("none", 0, ""),
+            (None, 0, not_shown),
+            ("none", 0, not_shown),  # forced or chosen, the none frontend says it once
             ("tty", 0, "SETUPKIT_FRONTEND=tty: cannot show the message box: no terminal"),
             ("gtk", 0, "SETUPKIT_FRONTEND=gtk: cannot show the message box: no display"),
         ]
@@ -194,10 +257,32 @@ class NoFrontend(unittest.TestCase):
                 extra = {"SETUPKIT_FRONTEND": forced} if forced else {}
                 code, out, err = self.run_detached([PROBE, YESNO, "t", "b"], **extra)
                 self.assertEqual((code, out), (expected, "answer=0\n"))
-                if note:
-                    self.assertIn(note, err)
-                else:
-                    self.assertEqual(err, "")
+                self.assertIn(note, err)
+                self.assertEqual(err.count(note), 1, err)
+
+    def test_quoted_text_cannot_drive_the_terminal(self):
+        # The caption on stderr goes through the same rules as the box: ESC, C1 controls as
+        # UTF-8 (C2 9B) shown as '?'; a lone 9B read as Windows-1252; ASCII where the locale is
+        # not UTF-8. The forced name is outside text too.
+        caption = b"t\x1b[31m\xc2\x9b\x9bz"
+        cases = [  # locale, forced frontend, what stderr must show
+            ("C.UTF-8", "none", '"t?[31m?\u203az"'),
+            ("C", "none", '"t?[31m??z"'),
+            ("C.UTF-8", None, '"t?[31m?\u203az"'),
+            ("C.UTF-8", "\x1b]2;x\x07", "SETUPKIT_FRONTEND=?]2;x? is not one of"),
+        ]
+        for lang, forced, shown in cases:
+            with self.subTest(lang=lang, forced=forced):
+                env = plain_env(LANG=lang, SETUPKIT_FRONTEND=forced or "")
+                env.pop("LC_ALL", None)
+                env.pop("LC_CTYPE", None)
+                r = subprocess.run([PROBE, YESNO, caption, b"b"], env=env,
+                                   stdin=subprocess.DEVNULL, capture_output=True,
+                                   start_new_session=True, timeout=20)
+                self.assertEqual(r.returncode, 0)
+                self.assertIn(shown.encode(), r.stderr)
+                for raw in (b"\x1b", b"\x07", b"\xc2\x9b"):
+                    self.assertNotIn(raw, r.stderr)
 
     def test_unsupported_style_and_null_text(self):
         code, _, err = self.run_detached([PROBE, "0x3", "t", "b"])
@@ -302,6 +387,21 @@ class Gtk(DialogCase):
                 body = "Line one.\nLine two, <b>not bold</b> & 100% %s.\n\n\nAfter three feeds."
                 code, out, err = self.answer([PROBE, style, title, body], title, key, name)
                 self.assertEqual((code, out, err), (expected, f"answer={expected}\n", ""))
+
+    def test_hostile_text_is_shown_by_the_shared_rules(self):
+        # As at the terminal: control characters as '?', Windows-1252 bytes as their characters,
+        # UTF-8 as it is, in the title and in the body.
+        caption = b"Hostile \x1b[31m\xc2\x9b\x9b caf\xe9"
+        body = (b"ESC \x1b[2J BEL \x07 CSI \xc2\x9b" b"31m DEL \x7f\n"
+                b"Windows-1252: \x93quoted\x94 \x80 5 caf\xe9\n"
+                b"UTF-8: \xc3\xa9t\xc3\xa9 \xe2\x82\xac\n"
+                b"undefined in 1252: \x81\x8d\x8f\x90\x9d surrogate: \xed\xa0\x80 "
+                b"overlong: \xc0\xaf")
+        p = self.start([PROBE, YESNO, caption, body])
+        w = self.dialog("Hostile ?[31m?\u203a caf\u00e9", p)
+        self.shot("probe-hostile")
+        desktop.press(self.env, w, "Escape")
+        self.assertEqual(self.finish(p)[0], IDNO)
 
     def test_window_closed_or_killed(self):
         cases = [  # xdotool action, answer: closed is a No, a killed connection no answer

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "displaytext.h"
 #include "messagebox_frontend.h"
 #include "messagebox_signals.h"
 #include "messagebox_tty.h"
@@ -113,7 +114,7 @@ TEST(MessageBoxChoice, FallsBackInOrderAndHonoursForcing) {
          {"0", "1"},
          "gtk message box: broke 0; trying the next frontend"},
         {"box died with its display: no retry", nullptr, {true, 0}, {true, IDYES}, 0, {"0"}, ""},
-        {"nothing: none", nullptr, {false, U}, {false, U}, 0, {"2"}, "no display and no terminal"},
+        {"nothing: none", nullptr, {false, U}, {false, U}, 0, {"2"}, ""},
         {"forced terminal on a desktop", "tty", {true, IDYES}, {true, IDNO}, IDNO, {"1"}, ""},
         {"forced display missing: no fallback",
          "gtk",
@@ -129,7 +130,7 @@ TEST(MessageBoxChoice, FallsBackInOrderAndHonoursForcing) {
          0,
          {"0"},
          "SETUPKIT_FRONTEND=gtk: cannot show the message box: broke 0"},
-        {"forced none is silent", "none", {true, IDYES}, {true, IDYES}, 0, {"2"}, ""},
+        {"forced none", "none", {true, IDYES}, {true, IDYES}, 0, {"2"}, ""},
         {"unknown name: reported, then automatic",
          "kde",
          {false, U},
@@ -172,31 +173,57 @@ TEST(MessageBoxTerminal, Replies) {
 }
 
 TEST(MessageBoxTerminal, LayoutKeepsTextLiteralAndHarmless) {
+    using text::Charset;
     struct Case {
         const char* caption;
         const char* text;
+        Charset charset;
         const char* expected;
     };
     const Case cases[] = {
-        {"Setup", "one\n\n\ntwo\n", "\nSetup\n=====\n\none\n\n\ntwo\n\n\n"},
-        {"", "no caption", "\nno caption\n\n"},
-        {"", "", "\n\n\n"},
+        {"Setup", "one\n\n\ntwo\n", Charset::utf8, "\nSetup\n=====\n\none\n\n\ntwo\n\n\n"},
+        {"", "no caption", Charset::utf8, "\nno caption\n\n"},
+        {"", "", Charset::utf8, "\n\n\n"},
         {"<b>&amp;</b> 100%", "%s %n <i>x</i> & \\n", // markup and format characters as they are
-         "\n<b>&amp;</b> 100%\n=================\n\n%s %n <i>x</i> & \\n\n\n"},
-        {"a\x1b]2;x\x07z", "tab\there \x1b[2J\rX\x7f \xe9",
-         "\na?]2;x?z\n========\n\ntab\there ?[2J?X? \xe9\n\n"},
-        {"two\nlines", "b", "\ntwo lines\n=========\n\nb\n\n"},
+         Charset::utf8, "\n<b>&amp;</b> 100%\n=================\n\n%s %n <i>x</i> & \\n\n\n"},
+        {"a\x1b]2;x\x07z", "tab\there \x1b[2J\rX\x7f \xc2\x9b\x9b", Charset::utf8,
+         "\na?]2;x?z\n========\n\ntab\there ?[2J?X? ?\xe2\x80\xba\n\n"},
+        {"two\nlines", "b", Charset::utf8, "\ntwo lines\n=========\n\nb\n\n"},
+        // The rule is as long as the caption shows, not as many bytes as it takes.
+        {"caf\xe9", "caf\xc3\xa9", Charset::utf8, "\ncaf\xc3\xa9\n====\n\ncaf\xc3\xa9\n\n"},
+        {"caf\xe9", "caf\xc3\xa9 \x9b", Charset::ascii, "\ncaf?\n====\n\ncaf? ?\n\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
         Request r;
         r.caption = c.caption;
         r.text = c.text;
-        EXPECT_EQ(tty_layout(r), c.expected);
+        EXPECT_EQ(tty_layout(r, c.charset), c.expected);
     }
     Request wide;
     wide.caption = std::string(200, 'c');
-    EXPECT_EQ(tty_layout(wide), "\n" + wide.caption + "\n" + std::string(72, '=') + "\n\n\n\n");
+    EXPECT_EQ(tty_layout(wide, Charset::utf8),
+              "\n" + wide.caption + "\n" + std::string(72, '=') + "\n\n\n\n");
+}
+
+TEST(MessageBoxNone, SaysOnceThatTheBoxIsNotShownWhetherForcedOrChosen) {
+    // The real none frontend behind two absent ones: its message on stderr, once, with the
+    // caption made harmless.
+    g_fake = {FakeState{false, kUnavailable}, FakeState{false, kUnavailable}, FakeState{}};
+    const Frontend table[] = {kFakes[0], kFakes[1], {"none", none_present, none_show}};
+    Request request;
+    request.caption = "Setup\x1b[2J";
+    request.buttons = Buttons::yes_no;
+    setenv("LC_ALL", "C.UTF-8", 1);
+    for (const char* forced : {static_cast<const char*>(nullptr), "none"}) {
+        SCOPED_TRACE(forced != nullptr ? forced : "automatic");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(show(request, forced, table), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "setupkit: cannot show the message box \"Setup?[2J\" (no display and no "
+                  "terminal, or SETUPKIT_FRONTEND=none)\n");
+    }
+    unsetenv("LC_ALL");
 }
 
 volatile sig_atomic_t g_previous_ran = 0;

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "catalog.h"
 #include "module.h"
@@ -108,29 +109,70 @@ TEST(CatalogText, NeverWritesMoreThan1028Bytes) {
 
 TEST(CatalogLookup, FindsModuleFilesByExactNameThenIgnoringCase) {
     TempDir dir;
-    for (const char* name : {"DSMSG.cat", "mixed.CAT", "dup.cat", "DUP.cat", "Other.txt"}) {
+    for (const char* name :
+         {"DSMSG.cat", "mixed.CAT", "dup.cat", "DUP.cat", "Other.txt", "both.cat"}) {
         dir.Write(name, "1 x\n");
     }
     fs::create_directories(dir.path() / "folder.cat");
+    fs::create_directories(dir.path() / "Both.cat");
+    fs::create_directories(dir.path() / "lower.cat");
+    ASSERT_EQ(mkfifo((dir.path() / "fifo.cat").c_str(), 0600), 0);
+    fs::create_symlink("loop.cat", dir.path() / "loop.cat");
+    fs::create_symlink("nowhere", dir.path() / "dangling.cat");
     dir.Write("../outside.cat", "1 x\n");
+    const std::string d = dir.path().string();
     struct Case {
         std::string module;
-        std::string file; // "" for none
-        std::size_t diagnostics;
+        std::string file;       // "" for none
+        std::string diagnostic; // "" for none
     } cases[] = {
-        {"DSMSG", "DSMSG.cat", 0}, {"dsmsg", "DSMSG.cat", 0},
-        {"MIXED", "mixed.CAT", 0}, {"dup", "dup.cat", 0},
-        {"Dup", "DUP.cat", 1},     {"Other", "", 0},
-        {"folder", "", 0},         {"", "", 0},
-        {"../outside", "", 0},     {"a\\b", "", 0},
+        {"DSMSG", "DSMSG.cat", ""},
+        {"dsmsg", "DSMSG.cat", ""},
+        {"MIXED", "mixed.CAT", ""},
+        {"dup", "dup.cat", ""},
+        {"Dup", "DUP.cat", "several files in " + d + " match module Dup; using DUP.cat"},
+        {"Both", "both.cat", ""}, // the exact name is a directory; another spelling is a file
+        {"Other", "", "no catalog module \"Other\" in " + d + " (looked for Other.cat)"},
+        {"folder", "", "catalog module \"folder\": " + d + "/folder.cat is a directory"},
+        {"LOWER", "", "catalog module \"LOWER\": " + d + "/lower.cat is a directory"},
+        {"fifo", "", "catalog module \"fifo\": " + d + "/fifo.cat is not a regular file"},
+        {"loop", "",
+         "catalog module \"loop\": " + d + "/loop.cat: Too many levels of symbolic links"},
+        {"dangling", "",
+         "catalog module \"dangling\": " + d + "/dangling.cat is a symbolic link to nothing"},
+        {"", "", "no catalog module \"\" in " + d + " (looked for .cat)"},
+        {"../outside", "", "no catalog module \"../outside\" in " + d},
+        {"a\\b", "", "no catalog module \"a\\b\" in " + d},
     };
     for (const Case& c : cases) {
         std::vector<std::string> diagnostics;
-        std::string found = catalog::FindModuleFile(dir.path(), c.module, diagnostics);
+        std::string found = catalog::FindModuleFile(d, c.module, diagnostics);
         EXPECT_EQ(found, c.file.empty() ? "" : (dir.path() / c.file).string()) << c.module;
-        EXPECT_EQ(diagnostics.size(), c.diagnostics) << c.module;
+        if (c.diagnostic.empty()) {
+            EXPECT_EQ(diagnostics, std::vector<std::string>{}) << c.module;
+        } else {
+            ASSERT_EQ(diagnostics.size(), 1U) << c.module;
+            EXPECT_EQ(diagnostics[0].rfind(c.diagnostic, 0), 0U) << diagnostics[0];
+        }
     }
     fs::remove(dir.path().parent_path() / "outside.cat");
+}
+
+TEST(CatalogLookup, SaysWhenTheCatalogDirectoryIsNoDirectory) {
+    TempDir dir;
+    dir.Write("plain", "1 x\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {(dir.path() / "plain").string(),
+         "the catalog directory " + (dir.path() / "plain").string() + " is not a directory"},
+        {(dir.path() / "missing").string(),
+         "no catalog module \"DSMSG\" in " + (dir.path() / "missing").string() +
+             " (looked for DSMSG.cat; the directory does not exist)"},
+    };
+    for (const auto& [catalogDir, diagnostic] : cases) {
+        std::vector<std::string> diagnostics;
+        EXPECT_EQ(catalog::FindModuleFile(catalogDir, "DSMSG", diagnostics), "");
+        EXPECT_EQ(diagnostics, std::vector<std::string>{diagnostic});
+    }
 }
 
 TEST(CatalogLookup, DirectoryComesFromTheEnvironmentOrLiesNextToTheLibrary) {
@@ -184,6 +226,32 @@ TEST_F(CatalogLibrary, AnswersTextsOfTheSelectedModule) {
     auto [longText, cutMessage] = Get(1604, 1);
     EXPECT_EQ(longText, std::string(CATALOG_TEXT_MAX - 1, 'L'));
     EXPECT_NE(cutMessage.find("cut to 1027"), std::string::npos) << cutMessage;
+}
+
+TEST_F(CatalogLibrary, DiagnosticsQuoteOutsideTextHarmlessly) {
+    // What stderr quotes from a catalog file, a module name or a directory name goes through
+    // the display rules: no ESC or C1 control reaches the terminal stderr is on.
+    m_dir.Write("HOSTILE.cat", "1 \\\x1b[31m\n2 \\\xc3\xa9\n3 \\\x9b\n4 \\\xc2\x9b\n");
+    setenv("LC_ALL", "C.UTF-8", 1);
+    std::string err = Select("HOSTILE", 1);
+    EXPECT_NE(err.find("HOSTILE.cat:1: unknown escape \\?; line ignored"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("HOSTILE.cat:2: unknown escape \\\xc3\xa9; line ignored"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("HOSTILE.cat:3: unknown escape \\\xe2\x80\xba; line ignored"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("HOSTILE.cat:4: unknown escape \\?; line ignored"), std::string::npos)
+        << err;
+    err += Select("N\x1b[2J\xc2\x9b", 0);
+    setenv("LC_ALL", "C", 1);
+    err += Select("\xe9\x07", 0);
+    EXPECT_NE(err.find("no catalog module \"N?[2J?\""), std::string::npos) << err;
+    EXPECT_NE(err.find("no catalog module \"??\""), std::string::npos) << err;
+    for (const char* raw : {"\x1b", "\x07", "\x9b"}) {
+        EXPECT_EQ(err.find(raw), std::string::npos) << err;
+    }
+    unsetenv("LC_ALL");
 }
 
 TEST_F(CatalogLibrary, UnknownNumberOrModuleGivesAVisiblePlaceholder) {

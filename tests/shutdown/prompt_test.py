@@ -40,14 +40,16 @@ class ShutdownPrompt(LogindTestCase):
             f.write(CATALOG)
         self.spawn_logind()
 
-    def answer(self, keys):
-        """Runs the program, types `keys` once its prompt shows.
+    def answer(self, keys, typed_ahead=b""):
+        """Runs the program, types `keys` once its prompt shows. `typed_ahead` is already waiting
+        on the terminal when the program starts.
 
         Returns the exit code, the wall-clock time the keys were typed and what the terminal showed.
         """
         master, slave = pty.openpty()
         self.addCleanup(os.close, master)
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+        os.write(master, typed_ahead)
         env = dict(os.environ, SETUPKIT_FRONTEND="tty", DRENLIB_CATALOG=self.tmp.name)
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
@@ -108,6 +110,22 @@ class ShutdownPrompt(LogindTestCase):
         stamp = calls[0][0]
         self.assertGreaterEqual(stamp + STAMP_ROUNDING, typed + PAUSE,
                                 f"PowerOff came {stamp - typed:.3f} s after the answer")
+
+    def test_input_typed_before_the_question_does_not_answer_it(self):
+        # An Enter (or a "y") left over from an earlier prompt must not power the machine off:
+        # only what is typed after the question counts.
+        for typed_ahead in (b"\n", b"y\n", b"\r\r\ry\r"):
+            with self.subTest(typed_ahead=typed_ahead):
+                before = len(self.recorded_calls())
+                code, _, screen = self.answer(b"n\r", typed_ahead)
+                self.assertIn(b"Shut the system down now?", screen)
+                self.assertEqual(code, 0)
+                self.assertEqual(self.recorded_calls()[before:], [])
+        # The answer typed after the question still counts.
+        before = len(self.recorded_calls())
+        code, _, _ = self.answer(b"\r", b"n\n")
+        self.assertEqual(code, 0)
+        self.assertEqual([what for _, what in self.recorded_calls()[before:]], ["PowerOff False"])
 
 
 if __name__ == "__main__":

@@ -6,14 +6,21 @@ set -uo pipefail
 probe=${INSTALL_PROBE:?path of install-probe}
 source "$(dirname "$0")/lib.sh"
 
-# Writes one status file: "-" for no file, "dir" for a directory in its place, otherwise
-# "ABORT,SUCCESS" where an empty field leaves the key out.
+# Writes one status file: "-" for no file, "dir" for a directory in its place, "loop" for a
+# symbolic link to itself, otherwise "ABORT,SUCCESS" where an empty field leaves the key out and
+# a trailing ",000" makes the file unreadable.
 status_file() {
     local path=$1 values=$2
     mkdir -p "$(dirname "$path")"
     case $values in
     -) return ;;
     dir) mkdir "$path" && return ;;
+    loop) ln -s "$(basename "$path")" "$path" && return ;;
+    *,000)
+        status_file "$path" "${values%,000}"
+        chmod 000 "$path"
+        return
+        ;;
     esac
     local abort=${values%%,*} success=${values#*,}
     {
@@ -23,20 +30,32 @@ status_file() {
     } >"$path"
 }
 
-# name | first file | second file | expected exit code
+# A file that exists but cannot be read counts as holding neither key, with one warning line
+# naming it and the reason; a missing one is silent.
+# name | first file | second file | expected exit code | the warning expected, if any | on
+# Windows: "linux" for a case of POSIX notions (permission bits Wine run as root does not see,
+# symbolic links), otherwise the warning Windows gives where it differs
 n=0
-while IFS='|' read -r name first second want; do
+while IFS='|' read -r name first second want warning windows; do
+    if [[ $system == windows && -n $windows ]]; then
+        [[ $windows == linux ]] && continue
+        warning=$windows
+    fi
     n=$((n + 1))
     drives=$work/case$n
     mkdir "$drives"
     status_file "$drives/c/windows/tulex.ini" "$first"
     status_file "$drives/c/tuw/tulex.ini" "$second"
     before=$(cd "$drives" && find . -type f -exec md5sum {} + | sort)
-    SETUPKIT_DRIVES=$drives "$probe" ignored arguments 2>"$drives.stderr"
+    SETUPKIT_DRIVES=$drives unprivileged "$probe" ignored arguments 2>"$drives.stderr"
     expect_exit "$name" "$want" $?
     after=$(cd "$drives" && find . -type f -exec md5sum {} + | sort)
     [[ "$before" == "$after" ]] || fail "$name: a status file changed"
-    [[ ! -s $drives.stderr ]] || fail "$name: wrote to stderr: $(cat "$drives.stderr")"
+    if [[ -z $warning ]]; then
+        [[ ! -s $drives.stderr ]] || fail "$name: wrote to stderr: $(cat "$drives.stderr")"
+    elif [[ $(wc -l <"$drives.stderr") != 1 ]] || ! grep -qF "$warning" "$drives.stderr"; then
+        fail "$name: stderr is not the one line \"$warning\": $(cat "$drives.stderr")"
+    fi
 done <<'EOF'
 neither file|-|-|0
 success in both|0,1|,1|2
@@ -50,7 +69,9 @@ success of 2 is no success|,2|,1|0
 stored 99 is like no key|99,99|,1|0
 empty values read as the default|,|,|0
 section present without keys|,|0,1|0
-first file is a directory|dir|1,1|1
+first file is a directory|dir|1,1|1|install-probe: cannot read c:\windows\tulex.ini: is a directory|install-probe: cannot read c:\windows\tulex.ini: access denied
+first file unreadable|1,1,000|,1|0|install-probe: cannot read c:\windows\tulex.ini: access denied|linux
+second file a link loop|,1|loop|0|install-probe: cannot read c:\tuw\tulex.ini: too many levels of symbolic links|linux
 EOF
 
 # The section must be "INSTALL": the same keys elsewhere do not count.
@@ -60,5 +81,16 @@ printf '[SETUP]\nSuccess=1\n' >"$drives/c/windows/tulex.ini"
 printf '[INSTALL]\nSuccess=1\n' >"$drives/c/tuw/tulex.ini"
 SETUPKIT_DRIVES=$drives "$probe"
 expect_exit "keys in another section" 0 $?
+
+# A UTF-8 byte-order mark before [INSTALL] hides nothing.
+drives=$work/bom
+mkdir -p "$drives/c/windows" "$drives/c/tuw"
+printf '\xef\xbb\xbf[INSTALL]\r\nSuccess=1\r\n' >"$drives/c/windows/tulex.ini"
+printf '\xef\xbb\xbf[INSTALL]\r\nSuccess=1\r\n' >"$drives/c/tuw/tulex.ini"
+SETUPKIT_DRIVES=$drives "$probe"
+expect_exit "byte-order mark, success in both" 2 $?
+printf '\xef\xbb\xbf[INSTALL]\nInstallAborted=1\n' >"$drives/c/tuw/tulex.ini"
+SETUPKIT_DRIVES=$drives "$probe"
+expect_exit "byte-order mark, abort in the second" 1 $?
 
 finish

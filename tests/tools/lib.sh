@@ -4,7 +4,7 @@
 work=$(mktemp -d)
 chmod 755 "$work"
 cleanup() {
-    chattr -R -i "$work" 2>/dev/null
+    chattr -R -ia "$work" 2>/dev/null
     chmod -R u+rwX "$work" 2>/dev/null
     rm -rf "$work"
 }
@@ -52,6 +52,16 @@ unprivileged() {
         "$@"
     else
         as_nobody "$@"
+    fi
+}
+
+# by_system LINUX WINDOWS: the one of the two that holds for the system under test (a reason the
+# system itself gives, where the two differ).
+by_system() {
+    if [[ $system == windows ]]; then
+        echo "$2"
+    else
+        echo "$1"
     fi
 }
 

@@ -50,6 +50,23 @@ expect_exit merge 0 $?
 "$dump" "$work/merge/product.ini" >"$work/merge/got"
 expect_same merge "$work/merge/got" "$work/merge/expected"
 
+# --- The merged destination keeps its extended attributes and ACL, and gains none.
+mkdir "$work/attr"
+printf '[Options]\nLanguage=en\n' >"$work/attr/product.ini"
+# (POSIX notions: Linux only. Wine keeps DOS attributes in an extended attribute of its own.)
+if [[ $system == linux ]] &&
+    setfattr -n user.origin -v "shipped 2.0" "$work/attr/product.ini" 2>/dev/null &&
+    setfacl -m u:nobody:rw "$work/attr/product.ini" 2>/dev/null; then
+    getfattr -d -m - "$work/attr/product.ini" >"$work/attr/expected"
+    "$merge" "$work/merge/update.ini" "$work/attr/product.ini"
+    expect_exit attributes 0 $?
+    getfattr -d -m - "$work/attr/product.ini" >"$work/attr/got"
+    expect_same attributes "$work/attr/got" "$work/attr/expected"
+    grep -q '^Language=de' "$work/attr/product.ini" || fail "attributes: not merged"
+else
+    echo "note: the work directory's file system holds no user attributes or ACLs; not checked"
+fi
+
 # --- Lists and values far beyond 256 bytes arrive whole: a copy into a new file reads the same.
 mkdir "$work/long"
 {
@@ -79,6 +96,16 @@ printf '[A]\nkeep="1"\n[B]\nstay="yes"\n' >"$work/same/expected"
 expect_exit same 0 $?
 "$dump" "$work/same/self.ini" >"$work/same/got"
 expect_same same "$work/same/got" "$work/same/expected"
+
+# --- A UTF-8 byte-order mark is no part of the first line: the first section of either file is
+# found (no second [A] added, source's [A] merged) and the destination keeps its mark.
+mkdir "$work/bom"
+printf '\xef\xbb\xbf[A]\nk=1\n[B]\nj=2\n' >"$work/bom/source.ini"
+printf '\xef\xbb\xbf[A]\r\nk=0\r\n' >"$work/bom/dest.ini"
+printf '\xef\xbb\xbf[A]\r\nk=1\r\n[B]\r\nj=2\r\n' >"$work/bom/expected"
+"$merge" "$work/bom/source.ini" "$work/bom/dest.ini"
+expect_exit bom 0 $?
+expect_same bom "$work/bom/dest.ini" "$work/bom/expected"
 
 # --- Sources that only remove or name empty sections leave a missing destination missing.
 mkdir "$work/nothing"
@@ -151,15 +178,15 @@ name alone|2|no|{P}
 EOF
 fi
 
-# --- Failures: a message naming the file, exit code 1, the destination exactly as it was and no
-# stray file beside it. Each case prepares $src and $dst in its own directory.
+# --- Failures: a message naming the file and the reason, exit code 1, the destination exactly as
+# it was and no stray file beside it. Each case prepares $src and $dst in its own directory.
 original='[Keep]
 me=1
 '
 printf '[S]\nk=v\n' >"$work/source.ini"
-check_failure() { # NAME WHICH(source|destination) COMMAND...
-    local name=$1 which=$2 dir=$work/fail-$1
-    shift 2
+check_failure() { # NAME WHICH(source|destination) REASON COMMAND...
+    local name=$1 which=$2 reason=$3 dir=$work/fail-$1
+    shift 3
     local listing
     listing=$(ls -A "$dir")
     [[ -f $dst ]] && cp "$dst" "$dir.before"
@@ -169,8 +196,8 @@ check_failure() { # NAME WHICH(source|destination) COMMAND...
     [[ $which == destination ]] && file=$dst
     local verb=read
     [[ $which == destination ]] && verb=write
-    grep -F " $file: " "$dir.stderr" | grep -q "cannot $verb" ||
-        fail "$name: stderr does not say it cannot $verb $file: $(cat "$dir.stderr")"
+    grep -F " $file: $reason" "$dir.stderr" | grep -q "cannot $verb" ||
+        fail "$name: stderr does not say it cannot $verb $file: $reason: $(cat "$dir.stderr")"
     [[ -f $dst ]] && expect_same "$name" "$dst" "$dir.before"
     [[ "$(ls -A "$dir")" == "$listing" ]] || fail "$name: files beside the destination changed: $(ls -A "$dir")"
 }
@@ -184,7 +211,15 @@ prepare() { # NAME: a directory holding the original destination
 prepare source-is-directory
 src=$work/fail-source-is-directory/src.d
 mkdir "$src"
-check_failure source-is-directory source "$merge"
+check_failure source-is-directory source "$(by_system "is a directory" "access denied")" "$merge"
+
+# FIFOs and devices: Linux only (a Windows program sees them only through Wine).
+if [[ $system == linux ]]; then
+    prepare source-is-fifo
+    src=$work/fail-source-is-fifo/src.fifo
+    mkfifo "$src"
+    check_failure source-is-fifo source "is not a regular file" "$merge"
+fi
 
 # Permission bits a Windows program under Wine (run as root) does not see: Linux only.
 if [[ $system == linux ]]; then
@@ -193,43 +228,82 @@ if [[ $system == linux ]]; then
     cp "$work/source.ini" "$src"
     chmod 000 "$src"
     chmod 777 "$work/fail-source-unreadable"
-    check_failure source-unreadable source as_nobody "$merge"
+    check_failure source-unreadable source "access denied" as_nobody "$merge"
 
     prepare destination-directory-read-only
     chmod 555 "$work/fail-destination-directory-read-only"
     chmod 666 "$dst"
-    check_failure destination-directory-read-only destination as_nobody "$merge"
+    check_failure destination-directory-read-only destination "access denied" as_nobody "$merge"
 fi
 
 # Not writable for its user on Linux; read-only attribute on Windows.
 prepare destination-read-only
 chmod 777 "$work/fail-destination-read-only"
 chmod 444 "$dst"
-check_failure destination-read-only destination unprivileged "$merge"
+check_failure destination-read-only destination "access denied" unprivileged "$merge"
+
+# A source that exists but cannot be opened is no missing source. (Linux: these are the POSIX
+# layer's own reasons.)
+if [[ $system == linux ]]; then
+    prepare source-link-loop
+    src=$work/fail-source-link-loop/src.ini
+    ln -s src.ini "$src"
+    check_failure source-link-loop source "too many levels of symbolic links" "$merge"
+
+    prepare source-name-too-long
+    src=$work/fail-source-name-too-long/$(printf 'n%.0s' {1..300}).ini
+    check_failure source-name-too-long source "name too long" "$merge"
+fi
 
 prepare destination-directory-missing
 dst=$work/fail-destination-directory-missing/no/such/dst.ini
-check_failure destination-directory-missing destination "$merge"
+check_failure destination-directory-missing destination "path not found" "$merge"
+
+prepare destination-link-loop
+dst=$work/fail-destination-link-loop/loop.ini
+ln -s loop.ini "$dst"
+check_failure destination-link-loop destination "too many levels of symbolic links" "$merge"
 
 prepare destination-is-directory
 dst=$work/fail-destination-is-directory/dst.d
 mkdir "$dst"
-check_failure destination-is-directory destination "$merge"
+check_failure destination-is-directory destination "$(by_system "is a directory" "access denied")" \
+    "$merge"
 
-prepare destination-directory-immutable
-if chattr +i "$work/fail-destination-directory-immutable" 2>/dev/null; then
-    check_failure destination-directory-immutable destination "$merge"
-    chattr -i "$work/fail-destination-directory-immutable"
-else
-    echo "note: chattr +i not supported here; the read-only case above covers this"
+# Not a file to replace, even for root, who may write to all of them. (Linux only, as above.)
+if [[ $system == linux ]]; then
+    prepare destination-is-fifo
+    dst=$work/fail-destination-is-fifo/dst.fifo
+    mkfifo "$dst"
+    check_failure destination-is-fifo destination "is not a regular file" "$merge"
+    for device in /dev/null /dev/full; do
+        prepare "destination-${device#/dev/}"
+        dst=$device
+        check_failure "destination-${device#/dev/}" destination "is not a regular file" "$merge"
+    done
 fi
+
+# The temporary file could be made in an append-only directory but neither renamed nor removed:
+# the save must find that out before it makes one. (Append-only: Linux only; Windows has no such
+# directory.)
+attributes="i a"
+[[ $system == windows ]] && attributes=i
+for attribute in $attributes; do
+    prepare "destination-directory-chattr-$attribute"
+    if chattr "+$attribute" "$work/fail-destination-directory-chattr-$attribute" 2>/dev/null; then
+        check_failure "destination-directory-chattr-$attribute" destination "access denied" "$merge"
+        chattr "-$attribute" "$work/fail-destination-directory-chattr-$attribute"
+    else
+        echo "note: chattr +$attribute not supported here (needs root and a file system with it)"
+    fi
+done
 
 # An entry the destination cannot hold: a section name with "]" reads from "[a]b]" but cannot be
 # written back as a header. The entries merged before it are dropped too: all or nothing.
 prepare entry-refused
 src=$work/fail-entry-refused.src
 printf '[S]\nk=new\n[a]b]\nk=v\n' >"$src"
-check_failure entry-refused destination "$merge"
+check_failure entry-refused destination "invalid parameter" "$merge"
 grep -qF 'key "k" of section "a]b"' "$work/fail-entry-refused.stderr" ||
     fail "entry-refused: the message does not name the entry: $(cat "$work/fail-entry-refused.stderr")"
 
@@ -248,6 +322,7 @@ limited() (
     [[ $system == windows ]] && trap '' XFSZ
     "$merge" "$@"
 )
-check_failure file-size-limit destination limited
+# (Wine reports the limit as a general failure: no particular reason is checked there.)
+check_failure file-size-limit destination "$(by_system "disk full or file too large" "")" limited
 
 finish

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # profile-merge under interruption and contention:
 #  - killed at random moments, the destination is always whole: byte for byte either as it was
-#    before or as an uninterrupted merge leaves it;
+#    before or as an uninterrupted merge leaves it, and the temporary files killed merges leave
+#    do not pile up (each merge removes those of the merges killed before it);
 #  - several merges of different sections into one destination at once lose nothing.
 # Needs PROFILE_MERGE and PROFILE_DUMP.
 set -uo pipefail
@@ -52,6 +53,10 @@ for i in $(seq 1 40); do
     fi
 done
 echo "kills over a ${span_us}us run: $(tr -cd b <<<"$outcomes" | wc -c) before, $(tr -cd a <<<"$outcomes" | wc -c) after"
+leftovers() { find "$work/kill" -name '.dst.ini.??????' | wc -l; }
+(($(leftovers) <= 1)) || fail "killed merges left $(leftovers) temporary files, more than the last one's"
+"$merge" "$work/kill/source.ini" "$work/kill/dst.ini" || fail "merge after the kills failed"
+(($(leftovers) == 0)) || fail "a whole merge left $(leftovers) temporary files of killed ones"
 
 # Eight merges at once, each of its own sections, into one destination.
 mkdir "$work/together"

@@ -13,6 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 class WholeReadTest : public testing::Test {
   protected:
@@ -141,6 +142,22 @@ TEST_F(WholeReadTest, MissingAndUnreadableFilesAreToldApart) {
         EXPECT_FALSE(ReadWholeValue("S", "k", c.file.c_str()).has_value());
         EXPECT_EQ(IsMissingFile(GetLastError()), c.missing);
     }
+}
+
+TEST(FirstCopies, DropsRepeatsIgnoringAsciiCase) {
+    const auto list = [](std::string names) {
+        names.push_back('\0');
+        return NameList(std::vector<char>(names.begin(), names.end()));
+    };
+    const auto strings = [](const std::vector<const char*>& names) {
+        return std::vector<std::string>(names.begin(), names.end());
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(strings(FirstCopies(list(""))), Names{});
+    EXPECT_EQ(strings(FirstCopies(list("a\0B\0A\0b\0c\0a\0"s))), (Names{"a", "B", "c"}));
+    // Only ASCII letters fold, as the profile operations match names.
+    EXPECT_EQ(strings(FirstCopies(list("\xC4\0\xE4\0k\0K \0"s))),
+              (Names{"\xC4", "\xE4", "k", "K "}));
 }
 
 } // namespace

@@ -100,15 +100,18 @@ class WineDesktop(unittest.TestCase):
         return p.returncode, p.stderr_file.read()
 
 
-def restart_wineserver(env):
+def restart_wineserver(env, session=False):
     """Ends every process of the prefix and starts its persistent server again. The session's
     desktop process keeps the display it was started with (none, for the prefix's creation):
-    a session of this test's own gets it on this test's display."""
+    a session of this test's own gets it on this test's display. With session, the session's
+    processes are started at once, with no output of ours to hold for the tests that follow."""
     quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL,
              "stderr": subprocess.DEVNULL}
     subprocess.run(["wineserver", "-k"], env=env, **quiet)
     subprocess.run(["wineserver", "-w"], env=env, **quiet)
     subprocess.run(["wineserver", "-p"], env=env, check=True, **quiet)
+    if session:
+        subprocess.run(["wineboot"], env=env, check=True, **quiet)
 
 
 class Boxes(WineDesktop):
@@ -118,7 +121,7 @@ class Boxes(WineDesktop):
 
     @classmethod
     def tearDownClass(cls):
-        restart_wineserver(os.environ)  # no desktop left on a display that is gone
+        restart_wineserver(os.environ, session=True)  # no desktop on a display that is gone
 
     def test_keys_answer_and_exit_codes(self):
         cases = [  # program, key, exit code, screenshot name

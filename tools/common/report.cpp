@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lasterror_text.h"
+#include "wholeread.h"
 #include "winapi.h"
 
 int ReportUsage(const char* program, const char* arguments) {
@@ -23,4 +24,13 @@ int ReportEntryFailure(const char* program, const char* section, const char* key
     std::fprintf(stderr, "%s: cannot write key \"%s\" of section \"%s\" to %s: %s\n", program, key,
                  section, file, reason.c_str());
     return 1;
+}
+
+bool ReportUnreadable(const char* program, const char* file) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_SUCCESS || IsMissingFile(error)) {
+        return false;
+    }
+    ReportFileFailure(program, "read", file);
+    return true;
 }

@@ -12,3 +12,8 @@ int ReportFileFailure(const char* program, const char* what, const char* file);
 // Prints "<program>: cannot write key "<key>" of section "<section>" to <file>: <reason>", the
 // reason taken from GetLastError(). Returns 1, as ReportFileFailure does.
 int ReportEntryFailure(const char* program, const char* section, const char* key, const char* file);
+
+// After a read of file: when it failed for another reason than the file's absence, prints
+// "<program>: cannot read <file>: <reason>", the reason taken from GetLastError(), and returns
+// true. A missing file (or a successful read) prints nothing and returns false.
+bool ReportUnreadable(const char* program, const char* file);

@@ -1,6 +1,8 @@
 #include "wholeread.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -63,6 +65,21 @@ std::optional<std::string> ReadWholeValue(LPCSTR section, LPCSTR key, LPCSTR fil
         return std::nullopt;
     }
     return std::string(read->first.data(), read->second);
+}
+
+std::vector<const char*> FirstCopies(const NameList& list) {
+    std::vector<const char*> names;
+    std::unordered_set<std::string> seen;
+    for (const char* name : list) {
+        std::string folded = name;
+        for (char& c : folded) {
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        if (seen.insert(std::move(folded)).second) {
+            names.push_back(name);
+        }
+    }
+    return names;
 }
 
 bool IsMissingFile(DWORD error) {

@@ -34,6 +34,13 @@ class NameList {
     std::vector<char> area_; // names, NUL after each, and an empty name at the end
 };
 
+// The names of list without repeats, each name's first copy kept, in order. Names that differ
+// only in the case of ASCII letters are repeats, as the profile operations match them. A walk
+// over a file needs no repeat: a repeated section lists the keys of its first copy and a repeated
+// key reads the value of its first copy, so going over them again would only redo (at a cost
+// that grows with the square of the copies) what was done.
+std::vector<const char*> FirstCopies(const NameList& list);
+
 // Reads the section names of file (section null) or the key names of one of its sections.
 // Returns the whole list, empty when the section has no key or does not exist. Returns nothing
 // when the file could not be read; GetLastError() then tells why (ERROR_FILE_NOT_FOUND or

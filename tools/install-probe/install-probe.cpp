@@ -1,33 +1,43 @@
 // install-probe: tells how an installation ended from the status keys of two INI files at fixed
 // paths. Exit code 1 when either file records an abort, 2 when both record success, 0 otherwise.
-// It ignores its command line and writes nothing.
+// It ignores its command line and writes nothing to the files. A file that exists but cannot be
+// read counts as holding neither key, with one warning on stderr.
+#include "report.h"
 #include "winapi.h"
 
 namespace {
+constexpr const char* kProgram = "install-probe";
 constexpr const char* kSection = "INSTALL";
 constexpr const char* kAbortKey = "InstallAborted";
 constexpr const char* kSuccessKey = "Success";
 constexpr INT kDefault = 99; // an absent file, section or key: neither abort nor success
 constexpr const char* kFirstFile = "c:\\windows\\tulex.ini";
 constexpr const char* kSecondFile = "c:\\tuw\\tulex.ini";
+
+struct StatusFile {
+    LPCSTR name;
+    bool warned; // its failure to read was reported: once is enough
+};
+
+UINT ReadKey(LPCSTR key, StatusFile& file) {
+    SetLastError(ERROR_SUCCESS);
+    const UINT value = GetPrivateProfileIntA(kSection, key, kDefault, file.name);
+    if (!file.warned) {
+        file.warned = ReportUnreadable(kProgram, file.name);
+    }
+    return value;
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    bool aborted = false;
-    bool succeeded = true;
+    StatusFile first{kFirstFile, false};
+    StatusFile second{kSecondFile, false};
     // All four reads are made, in this order, whatever the earlier ones gave.
-    if (GetPrivateProfileIntA(kSection, kAbortKey, kDefault, kFirstFile) == 1) {
-        aborted = true;
-    }
-    if (GetPrivateProfileIntA(kSection, kAbortKey, kDefault, kSecondFile) == 1) {
-        aborted = true;
-    }
-    if (GetPrivateProfileIntA(kSection, kSuccessKey, kDefault, kFirstFile) != 1) {
-        succeeded = false;
-    }
-    if (GetPrivateProfileIntA(kSection, kSuccessKey, kDefault, kSecondFile) != 1) {
-        succeeded = false;
-    }
+    bool aborted = ReadKey(kAbortKey, first) == 1;
+    aborted = ReadKey(kAbortKey, second) == 1 || aborted;
+    bool succeeded = ReadKey(kSuccessKey, first) == 1;
+    succeeded = ReadKey(kSuccessKey, second) == 1 && succeeded;
     if (aborted) {
         return 1;
     }

@@ -13,20 +13,20 @@ namespace {
 
 constexpr const char* kProgram = "profile-merge";
 
-// The walk: each section of source in turn, each of its keys in turn, each value written to
-// destination (or, when empty, its key removed there), then all of it committed at once.
-// Returns 0 when every entry was merged, else the exit code after reporting why it stopped.
+// The walk: each section of source in turn, each of its keys in turn (repeats skipped), each value
+// written to destination (or, when empty, its key removed there), then all of it committed at
+// once. Returns 0 when every entry was merged, else the exit code after reporting why it stopped.
 int Merge(LPCSTR source, LPCSTR destination) {
     const auto sections = ReadWholeList(nullptr, source);
     if (!sections) {
         return IsMissingFile(GetLastError()) ? 0 : ReportFileFailure(kProgram, "read", source);
     }
-    for (const char* section : *sections) {
+    for (const char* section : FirstCopies(*sections)) {
         const auto keys = ReadWholeList(section, source);
         if (!keys) {
             return ReportFileFailure(kProgram, "read", source);
         }
-        for (const char* key : *keys) {
+        for (const char* key : FirstCopies(*keys)) {
             const auto value = ReadWholeValue(section, key, source);
             if (!value) {
                 return ReportFileFailure(kProgram, "read", source);

@@ -7,6 +7,7 @@
 // not valid UTF-8) comes out as it went in.
 //
 // Reading rules:
+// - A UTF-8 byte-order mark at the start of the file is no part of the first line; it is kept.
 // - A line is ended by LF, CR or CRLF. A NUL byte ends the line's text for parsing; the rest of
 //   the line is kept but never read.
 // - Blanks are spaces and tabs; they are trimmed around section names, key names and values.
@@ -94,27 +95,32 @@ class Document {
     bool serialize(const Sink& sink) const;
     std::string serialize() const;
 
-    // The line ending new lines get.
-    std::string_view line_ending() const;
-    // The number of bytes parsed.
-    std::size_t original_size() const { return bytes_.size(); }
-
   private:
     struct Key;
     struct Section;
     struct Keys;
     class NameTable;
+    class Writer;
 
+    void parse_headers();
+    void add_header(const char* start, const char* open, const char* line_end);
     std::uint32_t find_section(std::string_view trimmed) const;
     Keys& keys_of(std::uint32_t section) const;
+    void parse_keys(const Section& section, Keys& keys) const;
     std::uint32_t find_key(const Keys& keys, std::string_view trimmed) const;
     std::string_view section_name(const Section& section) const;
     std::string_view line_text(const Key& key) const;
     std::string_view key_name(const Key& key) const;
     std::uint32_t add_section(std::string_view name);
+    void add_key(Keys& keys, std::string_view name, std::string_view encoded);
+    // Gives key the value (written as encoded); false when it already reads as value.
+    bool replace_value(Key& key, std::string_view value, std::string_view encoded);
     void mark_dirty(std::uint32_t section);
+    void write_parsed_section(Writer& out, std::uint32_t section) const;
+    void write_added_section(Writer& out, std::uint32_t section) const;
 
     std::string bytes_;
+    std::uint32_t start_ = 0; // offset of the first line: after a byte-order mark
     std::string_view eol_;
     std::vector<Section> sections_;
     std::uint32_t parsed_sections_ = 0;

@@ -19,6 +19,10 @@ struct stat;
 
 namespace ini {
 
+// Returned for a name that is neither a regular file nor a directory (a FIFO, a device): no
+// errno value says so. Outside the range of errno values.
+inline constexpr int not_regular_file = 0x10000;
+
 class File {
   public:
     // path names the file; a symbolic link is followed when saving, so the file it points to is
@@ -33,9 +37,9 @@ class File {
     // Brings the document up to date with the disk, re-reading the file when it changed since it
     // was last read (or was never read) and applying the pending edits again on top.
     // Returns 0 when the file was read or is unchanged; ENOENT (or ENOTDIR) when it does not
-    // exist; EISDIR when it is a directory, EACCES when it is some other non-regular file, or
-    // the errno value of the failed open or read. After a failure the document holds the pending
-    // edits alone, on an empty file.
+    // exist; EISDIR when it is a directory, not_regular_file when it is some other non-regular
+    // file, or the errno value of the failed open or read (ELOOP, ENAMETOOLONG, EACCES, ...). After
+    // a failure the document holds the pending edits alone, on an empty file.
     int refresh();
 
     // True when st (from stat() of any name of the file) describes the file exactly as the
@@ -61,14 +65,19 @@ class File {
 
     // Puts the pending edits on disk. With the file locked (an exclusive flock, taken again if the
     // path was replaced while waiting), re-reads it if it changed since it was read and applies
-    // the pending edits again; then writes a temporary file in the same directory, syncs it,
-    // gives it the original's mode (and owner, when run as root), renames it over the file and
-    // syncs the directory. A file that does not exist is created (mode 0666 less the umask) only
-    // if no other process created it meanwhile; otherwise the save starts over on that file.
+    // the pending edits again; then writes a temporary file ".<name>.XXXXXX" in the same
+    // directory, gives it the original's owner (when run as root), extended attributes (ACLs
+    // among them) and mode, syncs it, renames it over the file and syncs the directory. Under
+    // the lock it first removes what saves of the file killed before they finished left. A file
+    // that does not exist is created (mode 0666 less the umask) only if no other process created
+    // it meanwhile; otherwise the save starts over on that file. A failed save leaves no
+    // temporary file (an append-only directory, where it could not be removed, is refused
+    // before one is made: EPERM).
     // Edits that change nothing write nothing: a delete on a missing file creates no file.
     // Returns 0 when the file on disk holds every pending edit (or none was pending), else the
-    // errno value of the step that failed (ENOENT for a missing directory, EACCES, ENOSPC,
-    // EFBIG, EIO, ...); the file is then as it was and the edits stay pending.
+    // errno value of the step that failed (ENOENT for a missing directory, EACCES, EPERM for an
+    // attribute the user may not give the new file, ENOSPC, EFBIG, EIO, ...); the file is then
+    // as it was and the edits stay pending.
     // Writes past the process's file-size limit fail with EFBIG (SIGXFSZ is ignored meanwhile).
     int save();
 
@@ -97,10 +106,22 @@ class File {
     void forget();
     Edit apply(const Op& op);
     Edit record(Op op);
+    // Reads the file open as fd, described by st, and rebuilds the document from it; EFBIG for
+    // 4 GiB or more, found from st before anything is read.
+    int load(int fd, const struct stat& st);
     // Makes the document bytes with the pending edits applied; EFBIG for 4 GiB or more.
     int rebuild(std::string bytes);
     void replay();
-    int save_once(const std::string& target, bool& retry);
+    // Forgets the file after error (it is missing or unreadable): the document becomes the
+    // pending edits on an empty file. Returns error.
+    int lose(int error);
+    // One attempt at save(): save_new() when no file stands at target, save_over() on the file
+    // open as fd (which it takes). Either may ask to start over (the file changed under it).
+    int save_once(const std::string& target);
+    int save_new(const std::string& target);
+    int save_over(int fd, const std::string& target);
+    // The edits are on disk; written, when not -1, is the file now there, open.
+    void saved(int written);
 
     std::string path_;
     Document document_;

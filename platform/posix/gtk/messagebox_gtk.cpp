@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include "displaytext.h"
 #include "messagebox_plugin.h"
 
 namespace {
@@ -33,22 +34,9 @@ const char* icon_name(int icon) {
     }
 }
 
-// GTK wants UTF-8; the caller's text is 8-bit ANSI. Text that already is UTF-8 stays as it
-// is, anything else is read as Windows-1252.
+// GTK wants UTF-8; the caller's text is 8-bit. The rules every frontend shares decide.
 std::string to_utf8(const char* text) {
-    if (text == nullptr) {
-        return {};
-    }
-    if (g_utf8_validate(text, -1, nullptr)) {
-        return text;
-    }
-    gchar* converted = g_convert(text, -1, "UTF-8", "WINDOWS-1252", nullptr, nullptr, nullptr);
-    if (converted == nullptr) {
-        converted = g_utf8_make_valid(text, -1);
-    }
-    std::string out = converted;
-    g_free(converted);
-    return out;
+    return text != nullptr ? sk::text::display_text(text, sk::text::Charset::utf8) : "";
 }
 
 int screen_height(GtkWidget* window) {

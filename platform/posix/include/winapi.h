@@ -51,8 +51,13 @@ using LPSECURITY_ATTRIBUTES = struct SECURITY_ATTRIBUTES_*;
 #define ERROR_HANDLE_DISK_FULL 39U
 #define ERROR_NOT_SUPPORTED 50U
 #define ERROR_INVALID_PARAMETER 87U
+#define ERROR_DISK_FULL 112U
+#define ERROR_FILENAME_EXCED_RANGE 206U
+#define ERROR_BAD_FILE_TYPE 222U
 #define ERROR_MORE_DATA 234U
+#define ERROR_DIRECTORY_NOT_SUPPORTED 336U
 #define ERROR_SERVICE_NOT_ACTIVE 1062U
+#define ERROR_CANT_RESOLVE_FILENAME 1921U
 
 extern "C" {
 
@@ -71,8 +76,11 @@ void WINAPI SetLastError(DWORD dwErrCode);
 //
 // Reads set the last error: ERROR_SUCCESS when the file was read (or holds edits of this process
 // not yet flushed); ERROR_FILE_NOT_FOUND when it does not exist, ERROR_PATH_NOT_FOUND when its
-// directory does not; another value (ERROR_ACCESS_DENIED for an unreadable file or a directory)
-// when it exists but cannot be read. The results are then the empty list or the default.
+// directory does not (or a name on the way is no directory); another value when it exists but
+// cannot be read: ERROR_ACCESS_DENIED without permission, ERROR_DIRECTORY_NOT_SUPPORTED for a
+// directory, ERROR_BAD_FILE_TYPE for another non-regular file (a FIFO, a device),
+// ERROR_CANT_RESOLVE_FILENAME for a symbolic link loop, ERROR_FILENAME_EXCED_RANGE for a name
+// too long. The results are then the empty list or the default.
 
 // With lpAppName null, lists the section names; with lpKeyName null, the key names of the
 // section; each name ends with a NUL and the list with a second one. Returns the bytes written
@@ -85,8 +93,9 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR
 // Sets the key (lpString given), removes it (lpString null) or removes the whole section
 // (lpKeyName null) in this process's copy of the file, and returns TRUE. Returns FALSE with the
 // last error set for a name or value that would change the file's structure
-// (ERROR_INVALID_PARAMETER), a missing directory (ERROR_PATH_NOT_FOUND) or a file that cannot be
-// read or replaced (ERROR_ACCESS_DENIED). Removing what is absent succeeds and creates nothing.
+// (ERROR_INVALID_PARAMETER), a missing directory (ERROR_PATH_NOT_FOUND), a file that cannot be
+// read or replaced (ERROR_ACCESS_DENIED, or one of the values above for what is no file to
+// replace). Removing what is absent succeeds and creates nothing.
 // With all three null it flushes the file: TRUE only when the file on disk holds every pending
 // edit (or none was pending); on FALSE the file is as it was and the last error tells why
 // (ERROR_HANDLE_DISK_FULL for a full disk or the file-size limit). Edits still pending at exit

@@ -9,3 +9,8 @@
 // the system's ExitWindowsEx and reports a refusal on stderr; it returns what that returned.
 extern "C" BOOL WINAPI ExitWindowsExWithPrivilege(UINT uFlags, DWORD dwReason);
 #define ExitWindowsEx ExitWindowsExWithPrivilege
+
+// A system error value newer than mingw-w64's headers, named by the shared last-error texts.
+#ifndef ERROR_DIRECTORY_NOT_SUPPORTED
+#define ERROR_DIRECTORY_NOT_SUPPORTED 336L
+#endif

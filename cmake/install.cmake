@@ -1,0 +1,51 @@
+# The installed tree: an FHS layout below any prefix.
+#   bin/                   the five programs
+#   lib/libdrenlib.so      the catalog library, found through the prompts' run path $ORIGIN/../lib
+#   lib/setupkit/          the GTK message box plugin, found at <program dir>/../lib/setupkit
+#   share/setupkit/catalog the sample catalog, found at <library dir>/../share/setupkit/catalog
+#   share/man/man1, man5   the manual pages
+#   share/doc/setupkit     copyright and changelog
+# Every one of those links is relative, so the tree works wherever it is put; for the same reason
+# the library directory is lib/ itself, never a multiarch lib/<triplet> that GNUInstallDirs may
+# choose for /usr.
+if(WIN32)
+  return()
+endif()
+
+set(SK_INSTALL_LIBDIR lib)
+
+install(TARGETS notice-prompt continue-prompt shutdown-prompt profile-merge install-probe
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS drenlib LIBRARY DESTINATION ${SK_INSTALL_LIBDIR})
+if(TARGET sk_messagebox_gtk)
+  install(TARGETS sk_messagebox_gtk LIBRARY DESTINATION ${SK_INSTALL_LIBDIR}/setupkit)
+endif()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/catalog/modules/
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/setupkit/catalog FILES_MATCHING PATTERN "*.cat")
+
+# Manual pages and the changelog go compressed (gzip -n: no name or time stamp inside, so the
+# same source gives the same bytes), next to the build's other output in <build>/share.
+find_program(SK_GZIP gzip REQUIRED)
+file(GLOB SK_MAN_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.[1-8])
+set(SK_DOC_OUTPUTS)
+function(sk_gzip source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${SK_GZIP} -9 -n -c ${source} > ${output}
+    DEPENDS ${source} VERBATIM)
+  set(SK_DOC_OUTPUTS ${SK_DOC_OUTPUTS} ${output} PARENT_SCOPE)
+endfunction()
+foreach(page ${SK_MAN_PAGES})
+  get_filename_component(name ${page} NAME)
+  string(REGEX REPLACE ".*\\." "" section ${name})
+  set(dir ${CMAKE_BINARY_DIR}/share/man/man${section})
+  file(MAKE_DIRECTORY ${dir})
+  sk_gzip(${page} ${dir}/${name}.gz)
+  install(FILES ${dir}/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+
+set(SK_DOC_DIR ${CMAKE_BINARY_DIR}/share/doc/setupkit)
+file(MAKE_DIRECTORY ${SK_DOC_DIR})
+sk_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${SK_DOC_DIR}/changelog.Debian.gz)
+add_custom_target(sk_docs ALL DEPENDS ${SK_DOC_OUTPUTS})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${SK_DOC_DIR}/changelog.Debian.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,0 +1,39 @@
+// How text from outside the program (catalog texts, captions, names of files and displays)
+// becomes text that is safe to show in a dialog, on a terminal or on stderr: the one place that
+// decides how 8-bit message text is read and which characters may reach the output.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sk::text {
+
+// What an output can carry.
+enum class Charset { utf8, ascii };
+
+// Shown in place of every control character, and of every character an ASCII output cannot
+// carry.
+inline constexpr char kPlaceholder = '?';
+
+// Returns the text as it is to be shown. Each well-formed UTF-8 sequence is read as the
+// character it encodes; every other byte (a lone continuation byte, an overlong form, an
+// encoded surrogate, a cut sequence) is read on its own as its Windows-1252 character, the five
+// bytes Windows-1252 leaves undefined (81, 8D, 8F, 90, 9D) as U+0081 and so on. Then every
+// control character but line feed and tab (C0, DEL, U+0080 to U+009F) becomes kPlaceholder, and
+// for ascii so does every character above U+007F. The result is UTF-8 (plain ASCII for ascii).
+std::string display_text(std::string_view text, Charset charset);
+
+// The bytes of the first character of text as display_text reads it: a whole well-formed UTF-8
+// sequence, otherwise one byte; "" for an empty text.
+std::string_view first_character(std::string_view text);
+
+// The charset a locale setting names. The first of the three values that is set and not empty
+// decides (as LC_ALL, LC_CTYPE and LANG do); utf8 when its character set is UTF-8 ("UTF-8" or
+// "utf8" in any case, as in "C.UTF-8" or "de_DE.utf8@euro"), ascii for anything else, and when
+// none is set.
+Charset locale_charset(const char* lc_all, const char* lc_ctype, const char* lang);
+
+// locale_charset() of this process's environment: what its terminal and its stderr get.
+Charset output_charset();
+
+} // namespace sk::text

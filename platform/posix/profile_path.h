@@ -1,0 +1,22 @@
+// How the profile operations turn a file name into the path of a file on POSIX.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace profile {
+
+// The POSIX path a profile file name stands for. A drive-letter name "X:\dir\file" names
+// $SETUPKIT_DRIVES/x/dir/file (default /var/lib/setupkit/drives): "\" or "/" separate the
+// components, each existing one is matched ignoring ASCII case (the first match in byte order),
+// ".." goes up one component by name and never above the drive. Any other name is a POSIX path
+// already and comes back as it is.
+std::string posix_path(std::string_view name);
+
+// The absolute path of the file path names, symbolic links followed (also a last one that
+// points to a file not made yet), so that every name of one file resolves alike. Returns 0;
+// ENOENT (or ENOTDIR) when its directory does not exist; ELOOP, ENAMETOOLONG, EACCES, ... when
+// the name cannot be resolved.
+int resolve(const std::string& path, std::string& out);
+
+} // namespace profile

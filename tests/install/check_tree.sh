@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs every program of an installed tree from there, with nothing of the build tree in reach:
+# the prompts must find the catalog library through their run path, the catalog next to it and
+# the GTK plugin below lib/; the profile tools must work on files as they do in the build tree.
+# Usage: check_tree.sh PREFIX SOURCE_DIR   (PREFIX holds bin/, lib/, share/)
+# Sourced pieces: fail, expect_exit, $work (tests/tools/lib.sh).
+prefix=$1
+src=$2
+here=$(dirname "$0")
+source "$src/tests/tools/lib.sh"
+unset LD_LIBRARY_PATH DRENLIB_CATALOG SETUPKIT_DRIVES
+# Were a box answered Yes here after all, no real logind would hear of it.
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/setupkit-test-no-system-bus
+
+for f in bin/notice-prompt bin/continue-prompt bin/shutdown-prompt bin/profile-merge \
+    bin/install-probe lib/libdrenlib.so lib/setupkit/messagebox-gtk.so \
+    share/setupkit/catalog/INSNOTE.cat share/setupkit/catalog/DSMSG.cat \
+    share/setupkit/catalog/INSSD.cat; do
+  [[ -f $prefix/$f ]] || fail "$f is not installed"
+done
+
+# The catalog the prompts show is the tree's own: mark its titles and look for the marks.
+for module in INSNOTE DSMSG INSSD; do
+  sed -i "s/^1601 .*/1601 Installed $module title/" "$prefix/share/setupkit/catalog/$module.cat"
+done
+for expected in notice-prompt:INSNOTE::0 continue-prompt:DSMSG:y:0 continue-prompt:DSMSG:n:1 \
+    shutdown-prompt:INSSD:n:0; do
+  IFS=: read -r program module answer code <<<"$expected"
+  SETUPKIT_FRONTEND=tty "$here/tty_answer.py" "$answer" "$prefix/bin/$program" \
+    >"$work/shown" 2>"$work/err"
+  expect_exit "$program answered '$answer'" "$code" $?
+  grep -q "Installed $module title" "$work/shown" ||
+    fail "$program did not show the installed catalog: $(head -c 300 "$work/shown") $(cat "$work/err")"
+done
+for expected in notice-prompt:0 continue-prompt:1 shutdown-prompt:0; do
+  program=${expected%:*}
+  SETUPKIT_FRONTEND=none timeout 10 "$prefix/bin/$program" </dev/null >/dev/null 2>"$work/err"
+  expect_exit "$program with no box" "${expected#*:}" $?
+  grep -q 'drenlib:' "$work/err" && fail "$program: $(cat "$work/err")"
+done
+
+# The plugin is found in the tree and loads with GTK: a display that cannot be opened is then
+# the only complaint.
+DISPLAY=unix:/nonexistent/setupkit-test-display SETUPKIT_FRONTEND=gtk timeout 20 \
+  "$prefix/bin/notice-prompt" </dev/null >/dev/null 2>"$work/err"
+grep -q 'cannot open the display' "$work/err" && ! grep -q 'cannot load' "$work/err" ||
+  fail "the GTK plugin of the tree did not load: $(cat "$work/err")"
+
+# profile-merge on scratch files.
+printf '[Options]\nColour=blue\nLegacy=\n[New]\nKey=1\n' >"$work/source.ini"
+printf '; kept\n[options]\nLegacy=yes\nColour=red\nOwn=mine\n' >"$work/dest.ini"
+"$prefix/bin/profile-merge" "$work/source.ini" "$work/dest.ini"
+expect_exit "profile-merge" 0 $?
+printf '; kept\n[options]\nColour=blue\nOwn=mine\n[New]\nKey=1\n' >"$work/want.ini"
+expect_same "profile-merge result" "$work/dest.ini" "$work/want.ini"
+"$prefix/bin/profile-merge" "$work/source.ini" 2>/dev/null
+expect_exit "profile-merge with one name" 2 $?
+
+# install-probe on each sample drive tree.
+for expected in aborted:1 succeeded:2 unfinished:0; do
+  SETUPKIT_DRIVES="$src/samples/drives/${expected%:*}" "$prefix/bin/install-probe"
+  expect_exit "install-probe on ${expected%:*}" "${expected#*:}" $?
+done
+
+((failures == 0)) && echo "the tree in $prefix works"
+exit $((failures > 0))
