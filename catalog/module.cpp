@@ -115,10 +115,9 @@ bool OtherSpellings(const std::string& dir, std::string_view module,
     std::vector<std::string> entries;
     const std::string problem = ListDirectory(dir, entries);
     if (!problem.empty()) {
-        *why = problem == kMissingEntry ? NotFound(dir, module, "; the directory does not exist")
-               : problem == kNotADirectory
-                   ? "the catalog directory " + dir + " is not a directory"
-                   : "cannot read the catalog directory " + dir + problem;
+        *why = problem == kMissingEntry    ? NotFound(dir, module, "; the directory does not exist")
+               : problem == kNotADirectory ? "the catalog directory " + dir + " is not a directory"
+                                           : "cannot read the catalog directory " + dir + problem;
         return false;
     }
     std::size_t before = names->size();
@@ -190,8 +189,8 @@ std::string FindModuleFile(const std::string& dir, std::string_view module,
         if (problem.empty()) {
             matches.push_back(name);
         } else if (unusable.empty() && problem != kMissingEntry) {
-            unusable = "catalog module \"" + std::string(module) + "\": " + JoinPath(dir, name) +
-                       problem;
+            unusable =
+                "catalog module \"" + std::string(module) + "\": " + JoinPath(dir, name) + problem;
         }
     }
     if (matches.empty()) {
