@@ -1,5 +1,5 @@
 # The commands the README names. Each one sets up what it needs first.
-.PHONY: setup build test demo bench fuzz asan lint package clean
+.PHONY: setup build test demo bench fuzz asan lint package clean windows test-windows
 
 setup:
 	@scripts/setup
@@ -15,6 +15,15 @@ asan: setup
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan
 	@ctest --preset asan
+
+# The 32-bit Windows cross-build (build/win32/) and its tests under Wine.
+windows:
+	@scripts/setup windows
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows
+
+test-windows: windows
+	@tests/windows/run-tests
 
 demo: build
 	@scripts/demo

@@ -7,7 +7,7 @@
 #include "diag.h"
 #include "module.h"
 
-#define CATALOG_EXPORT extern "C" __attribute__((visibility("default")))
+#define CATALOG_EXPORT extern "C" CATALOG_API
 
 namespace {
 
@@ -64,6 +64,9 @@ CATALOG_EXPORT int CatalogSelectModule(const char* pszModule) {
     if (!file.empty() && catalog::ReadFile(file, content, diagnostics)) {
         s.file = file;
         s.texts = catalog::ParseModule(content, file, diagnostics);
+        for (auto& [number, text] : s.texts) {
+            text = catalog::ToProgramText(text);
+        }
     }
     ReportAll(diagnostics);
     return s.file.empty() ? 0 : 1;

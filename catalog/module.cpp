@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "catalog.h"
 #include "dir_lookup.h"
@@ -97,23 +96,6 @@ bool IsBlank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// Why path is no module file: "" for a regular file (symlinks followed), kMissing when nothing
-// has that name, otherwise what stands there or why it cannot be told, ready to follow the path
-// in a message.
-constexpr const char* kMissing = " does not exist";
-std::string EntryProblem(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) {
-        return S_ISREG(st.st_mode)   ? ""
-               : S_ISDIR(st.st_mode) ? " is a directory"
-                                     : " is not a regular file";
-    }
-    if (errno != ENOENT && errno != ENOTDIR) {
-        return std::string(": ") + std::strerror(errno);
-    }
-    return lstat(path.c_str(), &st) == 0 ? " is a symbolic link to nothing" : kMissing;
-}
-
 // The message for a module no file stands for; `note` goes inside the parentheses.
 std::string NotFound(const std::string& dir, std::string_view module, const char* note = "") {
     return "no catalog module \"" + std::string(module) + "\" in " + dir + " (looked for " +
@@ -185,8 +167,8 @@ std::string FindModuleFile(const std::string& dir, std::string_view module,
         diagnostics.push_back(NotFound(dir, module));
         return "";
     }
-    if (EntryProblem(dir + "/" + wanted).empty()) {
-        return dir + "/" + wanted;
+    if (EntryProblem(JoinPath(dir, wanted)).empty()) {
+        return JoinPath(dir, wanted);
     }
     // Then other spellings; only regular files count. When none is usable, the first name
     // that exists says what stands there instead.
@@ -196,12 +178,12 @@ std::string FindModuleFile(const std::string& dir, std::string_view module,
     std::vector<std::string> matches;
     std::string unusable;
     for (const std::string& name : names) {
-        std::string problem = EntryProblem(dir + "/" + name);
+        std::string problem = EntryProblem(JoinPath(dir, name));
         if (problem.empty()) {
             matches.push_back(name);
-        } else if (unusable.empty() && problem != kMissing) {
+        } else if (unusable.empty() && problem != kMissingEntry) {
             unusable =
-                "catalog module \"" + std::string(module) + "\": " + dir + "/" + name + problem;
+                "catalog module \"" + std::string(module) + "\": " + JoinPath(dir, name) + problem;
         }
     }
     if (matches.empty()) {
@@ -215,7 +197,7 @@ std::string FindModuleFile(const std::string& dir, std::string_view module,
         diagnostics.push_back("several files in " + dir + " match module " + std::string(module) +
                               "; using " + matches.front());
     }
-    return dir + "/" + matches.front();
+    return JoinPath(dir, matches.front());
 }
 
 bool ReadFile(const std::string& path, std::string& content,
@@ -235,7 +217,7 @@ std::string CatalogDirectory(const char* envValue, const std::string& libraryDir
     if (envValue != nullptr && *envValue != '\0') {
         return envValue;
     }
-    return libraryDir + "/../share/setupkit/catalog";
+    return JoinPath(libraryDir, "../share/setupkit/catalog");
 }
 
 bool CopyText(std::string_view text, char* buffer) {

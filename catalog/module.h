@@ -33,7 +33,7 @@ std::string FindModuleFile(const std::string& dir, std::string_view module,
 bool ReadFile(const std::string& path, std::string& content, std::vector<std::string>& diagnostics);
 
 // The catalog directory: envValue when it is set and not empty, otherwise
-// "<libraryDir>/../share/setupkit/catalog".
+// "<libraryDir>/../share/setupkit/catalog" (with the system's separator).
 std::string CatalogDirectory(const char* envValue, const std::string& libraryDir);
 
 // Writes text into buffer NUL-terminated, cut at 1,027 bytes so that it never writes more than
@@ -42,5 +42,20 @@ bool CopyText(std::string_view text, char* buffer);
 
 // The directory that holds this library's file, "" when it cannot be told (system-specific).
 std::string LibraryDirectory();
+
+// File system helpers, one definition per system (posix/files.cpp, win32/files.cpp).
+// dir and the relative path name ('/' between its parts) joined with the system's separator.
+std::string JoinPath(const std::string& dir, const std::string& name);
+// What EntryProblem says of a name that does not exist.
+inline constexpr const char* kMissingEntry = " does not exist";
+// Why path is no module file: "" for a regular file (links followed), kMissingEntry when
+// nothing has that name, otherwise what stands there (" is a directory", ...) or why it cannot
+// be told (": <reason>"), ready to follow the path in a message.
+std::string EntryProblem(const std::string& path);
+
+// A module text as the programs must receive it: on POSIX unchanged; on Windows in the ANSI code
+// page, read as UTF-8 when it is valid UTF-8 and as Windows-1252 otherwise (posix/text.cpp,
+// win32/text.cpp).
+std::string ToProgramText(const std::string& text);
 
 } // namespace catalog

@@ -1,11 +1,11 @@
 # profile family: the INI profile operations (GetPrivateProfileStringA and friends) and the
 # last-error value they report. On POSIX ours, on top of the INI engine (inifile/); on Windows
 # the system's own.
+# The reasons printed for last-error values are the same texts on both sides.
+add_library(sk_lasterror STATIC ${CMAKE_CURRENT_LIST_DIR}/common/lasterror_text.cpp)
+target_link_libraries(sk_lasterror PUBLIC sk_winapi)
 if(SK_SIDE STREQUAL posix)
-  add_library(sk_lasterror STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/posix/lasterror.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/posix/lasterror_text.cpp)
-  target_link_libraries(sk_lasterror PUBLIC sk_winapi)
+  target_sources(sk_lasterror PRIVATE ${CMAKE_CURRENT_LIST_DIR}/posix/lasterror.cpp)
 
   add_library(sk_profile STATIC
     ${CMAKE_CURRENT_LIST_DIR}/posix/profile.cpp
@@ -14,9 +14,7 @@ if(SK_SIDE STREQUAL posix)
   # profile_path.h, for its table test.
   target_include_directories(sk_profile PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix)
 else()
-  # GetLastError and the profile operations are the system's; LastErrorText is still to come.
-  add_library(sk_lasterror INTERFACE)
-  target_link_libraries(sk_lasterror INTERFACE sk_winapi)
+  # GetLastError and the profile operations are the system's.
   add_library(sk_profile INTERFACE)
   target_link_libraries(sk_profile INTERFACE sk_winapi sk_lasterror kernel32)
 endif()

@@ -1,5 +1,6 @@
 # Timed wait (event objects) and the shutdown request. On POSIX the request goes to
-# systemd-logind over the system bus through libsystemd's sd-bus; on Windows the system has both.
+# systemd-logind over the system bus through libsystemd's sd-bus; on Windows the system has both,
+# and shutdown.cpp adds the privilege step before the system's ExitWindowsEx.
 if(SK_SIDE STREQUAL posix)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SK_LIBSYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
@@ -11,6 +12,6 @@ if(SK_SIDE STREQUAL posix)
     PUBLIC sk_winapi
     PRIVATE sk_lasterror sk_diag PkgConfig::SK_LIBSYSTEMD)
 else()
-  add_library(sk_shutdown INTERFACE)
-  target_link_libraries(sk_shutdown INTERFACE sk_winapi)
+  add_library(sk_shutdown STATIC win32/shutdown.cpp)
+  target_link_libraries(sk_shutdown PUBLIC sk_winapi user32 advapi32 PRIVATE sk_lasterror sk_diag)
 endif()

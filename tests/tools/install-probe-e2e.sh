@@ -32,16 +32,22 @@ status_file() {
 
 # A file that exists but cannot be read counts as holding neither key, with one warning line
 # naming it and the reason; a missing one is silent.
-# name | first file | second file | expected exit code | the warning expected, if any
+# name | first file | second file | expected exit code | the warning expected, if any | on
+# Windows: "linux" for a case of POSIX notions (permission bits Wine run as root does not see,
+# symbolic links), otherwise the warning Windows gives where it differs
 n=0
-while IFS='|' read -r name first second want warning; do
+while IFS='|' read -r name first second want warning windows; do
+    if [[ $system == windows && -n $windows ]]; then
+        [[ $windows == linux ]] && continue
+        warning=$windows
+    fi
     n=$((n + 1))
     drives=$work/case$n
     mkdir "$drives"
     status_file "$drives/c/windows/tulex.ini" "$first"
     status_file "$drives/c/tuw/tulex.ini" "$second"
     before=$(cd "$drives" && find . -type f -exec md5sum {} + | sort)
-    SETUPKIT_DRIVES=$drives as_nobody "$probe" ignored arguments 2>"$drives.stderr"
+    SETUPKIT_DRIVES=$drives unprivileged "$probe" ignored arguments 2>"$drives.stderr"
     expect_exit "$name" "$want" $?
     after=$(cd "$drives" && find . -type f -exec md5sum {} + | sort)
     [[ "$before" == "$after" ]] || fail "$name: a status file changed"
@@ -63,9 +69,9 @@ success of 2 is no success|,2|,1|0
 stored 99 is like no key|99,99|,1|0
 empty values read as the default|,|,|0
 section present without keys|,|0,1|0
-first file is a directory|dir|1,1|1|install-probe: cannot read c:\windows\tulex.ini: is a directory
-first file unreadable|1,1,000|,1|0|install-probe: cannot read c:\windows\tulex.ini: access denied
-second file a link loop|,1|loop|0|install-probe: cannot read c:\tuw\tulex.ini: too many levels of symbolic links
+first file is a directory|dir|1,1|1|install-probe: cannot read c:\windows\tulex.ini: is a directory|install-probe: cannot read c:\windows\tulex.ini: access denied
+first file unreadable|1,1,000|,1|0|install-probe: cannot read c:\windows\tulex.ini: access denied|linux
+second file a link loop|,1|loop|0|install-probe: cannot read c:\tuw\tulex.ini: too many levels of symbolic links|linux
 EOF
 
 # The section must be "INSTALL": the same keys elsewhere do not count.

@@ -41,6 +41,30 @@ as_nobody() {
     setpriv --reuid=nobody --regid=nogroup --clear-groups "$work/.bin/$(basename "$program")" "$@"
 }
 
+# The system the programs under test are built for: linux, or windows when the drivers run the
+# Windows build under Wine (tests/windows). Wine runs them as the calling user, here root, which
+# sees no permission bits, but it shows a file without write permission as read-only.
+system=${SK_SYSTEM:-linux}
+
+# unprivileged PROGRAM ARGS...: as_nobody on Linux; the program itself on Windows.
+unprivileged() {
+    if [[ $system == windows ]]; then
+        "$@"
+    else
+        as_nobody "$@"
+    fi
+}
+
+# by_system LINUX WINDOWS: the one of the two that holds for the system under test (a reason the
+# system itself gives, where the two differ).
+by_system() {
+    if [[ $system == windows ]]; then
+        echo "$2"
+    else
+        echo "$1"
+    fi
+}
+
 finish() {
     if ((failures > 0)); then
         echo "$failures check(s) failed" >&2

@@ -53,7 +53,9 @@ expect_same merge "$work/merge/got" "$work/merge/expected"
 # --- The merged destination keeps its extended attributes and ACL, and gains none.
 mkdir "$work/attr"
 printf '[Options]\nLanguage=en\n' >"$work/attr/product.ini"
-if setfattr -n user.origin -v "shipped 2.0" "$work/attr/product.ini" 2>/dev/null &&
+# (POSIX notions: Linux only. Wine keeps DOS attributes in an extended attribute of its own.)
+if [[ $system == linux ]] &&
+    setfattr -n user.origin -v "shipped 2.0" "$work/attr/product.ini" 2>/dev/null &&
     setfacl -m u:nobody:rw "$work/attr/product.ini" 2>/dev/null; then
     getfattr -d -m - "$work/attr/product.ini" >"$work/attr/expected"
     "$merge" "$work/merge/update.ini" "$work/attr/product.ini"
@@ -120,6 +122,14 @@ done
 # on spaces only. Each row: name | expected exit code | arguments (one per |-separated field,
 # S = the source, D = the destination) | whether D must exist afterwards.
 mkdir "$work/args"
+expect_run() { # NAME WANT GOT CREATED(yes|no): the exit code, and whether $D exists
+    expect_exit "$1" "$2" "$3"
+    if [[ $4 == yes ]]; then
+        [[ -f $D ]] || fail "$1: destination not created"
+    else
+        [[ ! -e $D ]] || fail "$1: destination created"
+    fi
+}
 printf '[S]\nk=v\n' >"$work/args/src.ini"
 S=$work/args/src.ini
 D=$work/args/dst.ini
@@ -127,12 +137,7 @@ while IFS='|' read -r name want created args; do
     rm -f "$D" "$work/args/extra"
     eval "set -- $args"
     "$merge" "$@" 2>"$work/args/stderr"
-    expect_exit "args $name" "$want" $?
-    if [[ $created == yes ]]; then
-        [[ -f $D ]] || fail "args $name: destination not created"
-    else
-        [[ ! -e $D ]] || fail "args $name: destination created"
-    fi
+    expect_run "args $name" "$want" $? "$created"
     if [[ $want == 2 ]]; then
         [[ $(cat "$work/args/stderr") == 'profile-merge: usage: profile-merge SOURCE DESTINATION' ]] ||
             fail "args $name: stderr is not the usage line: $(cat "$work/args/stderr")"
@@ -164,6 +169,31 @@ LC_ALL=C "$merge" "$hostile" "$D" 2>"$work/hostile.stderr"
 expect_exit "hostile source name" 1 $?
 [[ $(cat "$work/hostile.stderr") == "profile-merge: cannot read $work/hostile/a?]2;x?b?.d: is a directory" ]] ||
     fail "hostile source name: $(cat -v "$work/hostile.stderr")"
+
+# --- Raw command lines, where the system hands the program one (Windows, through a launcher):
+# the argument text is formed by the start-up's rules. Rows: name | expected exit code | whether
+# D must exist afterwards | the raw line, where {P} is the quoted program name, {S} and {D} the
+# two files and \t a tab.
+if [[ -n ${PROFILE_MERGE_RAW:-} ]]; then
+    while IFS='|' read -r name want created line; do
+        rm -f "$D"
+        line=${line//\{P\}/\"profile-merge.exe\"}
+        line=${line//\{S\}/$S}
+        line=${line//\{D\}/$D}
+        line=${line//\\t/$'\t'}
+        "$PROFILE_MERGE_RAW" "$line" 2>"$work/args/stderr"
+        expect_run "raw $name" "$want" $? "$created"
+    done <<'EOF'
+quoted name, blank|0|yes|{P} {S} {D}
+quoted name, first file at once|0|yes|{P}{S} {D}
+quoted name, tab and blanks after it|0|yes|{P}\t  {S} {D}
+unquoted name|0|yes|profile-merge.exe {S} {D}
+line starting with a blank|0|yes| {S} {D}
+tab between the files|2|no|{P} {S}\t{D}
+name without closing quote|2|no|"profile-merge.exe {S} {D}
+name alone|2|no|{P}
+EOF
+fi
 
 # --- Failures: a message naming the file and the reason, exit code 1, the destination exactly as
 # it was and no stray file beside it. Each case prepares $src and $dst in its own directory.
@@ -199,29 +229,49 @@ prepare() { # NAME: a directory holding the original destination
 prepare source-is-directory
 src=$work/fail-source-is-directory/src.d
 mkdir "$src"
-check_failure source-is-directory source "is a directory" "$merge"
+check_failure source-is-directory source "$(by_system "is a directory" "access denied")" "$merge"
 
-prepare source-is-fifo
-src=$work/fail-source-is-fifo/src.fifo
-mkfifo "$src"
-check_failure source-is-fifo source "is not a regular file" "$merge"
+# FIFOs and devices: Linux only (a Windows program sees them only through Wine).
+if [[ $system == linux ]]; then
+    prepare source-is-fifo
+    src=$work/fail-source-is-fifo/src.fifo
+    mkfifo "$src"
+    check_failure source-is-fifo source "is not a regular file" "$merge"
+fi
 
-prepare source-unreadable
-src=$work/fail-source-unreadable/src.ini
-cp "$work/source.ini" "$src"
-chmod 000 "$src"
-chmod 777 "$work/fail-source-unreadable"
-check_failure source-unreadable source "access denied" as_nobody "$merge"
+# Permission bits a Windows program under Wine (run as root) does not see: Linux only.
+if [[ $system == linux ]]; then
+    prepare source-unreadable
+    src=$work/fail-source-unreadable/src.ini
+    cp "$work/source.ini" "$src"
+    chmod 000 "$src"
+    chmod 777 "$work/fail-source-unreadable"
+    check_failure source-unreadable source "access denied" as_nobody "$merge"
 
-# A source that exists but cannot be opened is no missing source.
-prepare source-link-loop
-src=$work/fail-source-link-loop/src.ini
-ln -s src.ini "$src"
-check_failure source-link-loop source "too many levels of symbolic links" "$merge"
+    prepare destination-directory-read-only
+    chmod 555 "$work/fail-destination-directory-read-only"
+    chmod 666 "$dst"
+    check_failure destination-directory-read-only destination "access denied" as_nobody "$merge"
+fi
 
-prepare source-name-too-long
-src=$work/fail-source-name-too-long/$(printf 'n%.0s' {1..300}).ini
-check_failure source-name-too-long source "name too long" "$merge"
+# Not writable for its user on Linux; read-only attribute on Windows.
+prepare destination-read-only
+chmod 777 "$work/fail-destination-read-only"
+chmod 444 "$dst"
+check_failure destination-read-only destination "access denied" unprivileged "$merge"
+
+# A source that exists but cannot be opened is no missing source. (Linux: these are the POSIX
+# layer's own reasons.)
+if [[ $system == linux ]]; then
+    prepare source-link-loop
+    src=$work/fail-source-link-loop/src.ini
+    ln -s src.ini "$src"
+    check_failure source-link-loop source "too many levels of symbolic links" "$merge"
+
+    prepare source-name-too-long
+    src=$work/fail-source-name-too-long/$(printf 'n%.0s' {1..300}).ini
+    check_failure source-name-too-long source "name too long" "$merge"
+fi
 
 prepare destination-directory-missing
 dst=$work/fail-destination-directory-missing/no/such/dst.ini
@@ -235,27 +285,28 @@ check_failure destination-link-loop destination "too many levels of symbolic lin
 prepare destination-is-directory
 dst=$work/fail-destination-is-directory/dst.d
 mkdir "$dst"
-check_failure destination-is-directory destination "is a directory" "$merge"
+check_failure destination-is-directory destination "$(by_system "is a directory" "access denied")" \
+    "$merge"
 
-# Not a file to replace, even for root, who may write to all of them.
-prepare destination-is-fifo
-dst=$work/fail-destination-is-fifo/dst.fifo
-mkfifo "$dst"
-check_failure destination-is-fifo destination "is not a regular file" "$merge"
-for device in /dev/null /dev/full; do
-    prepare "destination-${device#/dev/}"
-    dst=$device
-    check_failure "destination-${device#/dev/}" destination "is not a regular file" "$merge"
-done
-
-prepare destination-directory-read-only
-chmod 555 "$work/fail-destination-directory-read-only"
-chmod 666 "$dst"
-check_failure destination-directory-read-only destination "access denied" as_nobody "$merge"
+# Not a file to replace, even for root, who may write to all of them. (Linux only, as above.)
+if [[ $system == linux ]]; then
+    prepare destination-is-fifo
+    dst=$work/fail-destination-is-fifo/dst.fifo
+    mkfifo "$dst"
+    check_failure destination-is-fifo destination "is not a regular file" "$merge"
+    for device in /dev/null /dev/full; do
+        prepare "destination-${device#/dev/}"
+        dst=$device
+        check_failure "destination-${device#/dev/}" destination "is not a regular file" "$merge"
+    done
+fi
 
 # The temporary file could be made in an append-only directory but neither renamed nor removed:
-# the save must find that out before it makes one.
-for attribute in i a; do
+# the save must find that out before it makes one. (Append-only: Linux only; Windows has no such
+# directory.)
+attributes="i a"
+[[ $system == windows ]] && attributes=i
+for attribute in $attributes; do
     prepare "destination-directory-chattr-$attribute"
     if chattr "+$attribute" "$work/fail-destination-directory-chattr-$attribute" 2>/dev/null; then
         check_failure "destination-directory-chattr-$attribute" destination "access denied" "$merge"
@@ -282,7 +333,14 @@ prepare file-size-limit
     echo '[Bulk]'
     for i in $(seq 1 4000); do printf 'key%05d=%s\n' "$i" "some ordinary value $i"; done
 } >"$dst"
-limited() { (ulimit -f 64 && "$merge" "$@"); }
-check_failure file-size-limit destination "disk full or file too large" limited
+# A Windows program cannot ignore SIGXFSZ itself under Wine; ignored here, the limit becomes the
+# disk-full error that Windows would report.
+limited() (
+    ulimit -f 64 || exit 125
+    [[ $system == windows ]] && trap '' XFSZ
+    "$merge" "$@"
+)
+# (Wine reports the limit as a general failure: no particular reason is checked there.)
+check_failure file-size-limit destination "$(by_system "disk full or file too large" "")" limited
 
 finish

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,11 @@ using namespace std::string_literals;
 class WholeReadTest : public testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "wholeread-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        // A fresh directory of our own (the tables run on Windows too, which has no mkdtemp).
+        std::random_device random;
+        do {
+            dir_ = fs::temp_directory_path() / ("wholeread-" + std::to_string(random()));
+        } while (!fs::create_directory(dir_));
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -106,6 +109,18 @@ TEST_F(WholeReadTest, AbsentNamesReadAsEmpty) {
     const auto noSections = ReadWholeList(nullptr, Write("blank.ini", "; nothing\n").c_str());
     ASSERT_TRUE(noSections.has_value());
     EXPECT_TRUE(noSections->empty());
+}
+
+TEST_F(WholeReadTest, AStaleLastErrorIsNotTakenForAFailedRead) {
+    // The system's profile operations leave the last error alone when they read a file; what an
+    // earlier call left there must not turn a good read into a failure.
+    const std::string file = Write("stale.ini", "[S]\nk=v\n");
+    SetLastError(ERROR_ACCESS_DENIED);
+    const auto sections = ReadWholeList(nullptr, file.c_str());
+    ASSERT_TRUE(sections.has_value());
+    EXPECT_EQ(Names(*sections), std::vector<std::string>{"S"});
+    SetLastError(ERROR_ACCESS_DENIED);
+    EXPECT_EQ(ReadWholeValue("S", "k", file.c_str()), std::optional<std::string>("v"));
 }
 
 TEST_F(WholeReadTest, MissingAndUnreadableFilesAreToldApart) {

@@ -18,6 +18,9 @@ std::optional<std::pair<std::vector<char>, DWORD>> ReadGrowing(LPCSTR section, L
                                                                LPCSTR file, TooLong tooLong) {
     for (DWORD size = kFirstArea;; size *= 2) {
         std::vector<char> area(size);
+        // The system's operations need not clear the last error when they read a file, so what
+        // an earlier call left there must not be taken for this read's failure.
+        SetLastError(ERROR_SUCCESS);
         const DWORD result = GetPrivateProfileStringA(section, key, "", area.data(), size, file);
         if (GetLastError() != ERROR_SUCCESS) {
             return std::nullopt;

@@ -4,7 +4,7 @@
 // when SOURCE does not exist), 1 when a file could not be read or written (a DESTINATION that
 // cannot be written stays as it was), 2 for a bad command line.
 #include "filenames.h"
-#include "profile_discard.h"
+#include "merge_target.h"
 #include "report.h"
 #include "wholeread.h"
 #include "winapi.h"
@@ -12,8 +12,8 @@
 namespace {
 
 // The walk: each section of source in turn, each of its keys in turn (repeats skipped), each value
-// written to destination (or, when empty, its key removed there). Returns 0 when every entry was
-// merged, else the exit code after reporting why the walk stopped.
+// written to destination (or, when empty, its key removed there), then all of it committed at
+// once. Returns 0 when every entry was merged, else the exit code after reporting why it stopped.
 int Merge(LPCSTR source, LPCSTR destination) {
     const auto sections = ReadWholeList(nullptr, source);
     if (!sections) {
@@ -31,12 +31,12 @@ int Merge(LPCSTR source, LPCSTR destination) {
             }
             // An empty value removes the key.
             const char* written = value->empty() ? nullptr : value->c_str();
-            if (!WritePrivateProfileStringA(section, key, written, destination)) {
+            if (!WriteMergeEntry(section, key, written)) {
                 return ReportEntryFailure(section, key, destination);
             }
         }
     }
-    if (!WritePrivateProfileStringA(nullptr, nullptr, nullptr, destination)) {
+    if (!CommitMerge()) {
         return ReportFileFailure("write", destination);
     }
     return 0;
@@ -49,10 +49,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
     if (names.destination == nullptr) {
         return ReportUsage("SOURCE DESTINATION");
     }
-    const int status = Merge(names.source, names.destination);
-    if (status != 0) {
-        // All or nothing: a merge that stopped part-way leaves the destination as it was.
-        DiscardPrivateProfileChanges(names.destination);
+    if (!BeginMerge(names.destination)) {
+        return ReportFileFailure("write", names.destination);
     }
+    const int status = Merge(names.source, names.destination);
+    // All or nothing: a merge that stopped part-way leaves the destination as it was.
+    EndMerge();
     return status;
 }

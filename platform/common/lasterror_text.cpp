@@ -21,6 +21,7 @@ std::string LastErrorText(DWORD code) {
     case ERROR_SHARING_VIOLATION:
         return "file in use by another process";
     case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL: // what Windows reports for a full disk
         return "disk full or file too large";
     case ERROR_NOT_SUPPORTED:
         return "not supported";

@@ -1,0 +1,28 @@
+// File system helpers of the catalog reader on POSIX.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "module.h"
+
+namespace catalog {
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+    return dir + "/" + name;
+}
+
+std::string EntryProblem(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        return S_ISREG(st.st_mode)   ? ""
+               : S_ISDIR(st.st_mode) ? " is a directory"
+                                     : " is not a regular file";
+    }
+    if (errno != ENOENT && errno != ENOTDIR) {
+        return std::string(": ") + std::strerror(errno);
+    }
+    return lstat(path.c_str(), &st) == 0 ? " is a symbolic link to nothing" : kMissingEntry;
+}
+
+} // namespace catalog

@@ -1,0 +1,32 @@
+// File system helpers of the catalog reader on Windows (ANSI names, '\' between parts).
+#include <algorithm>
+
+#include "lasterror_text.h"
+#include "module.h"
+#include "winapi.h"
+
+namespace catalog {
+namespace {
+
+bool is_missing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+} // namespace
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+    std::string joined = dir + "\\" + name;
+    std::replace(joined.begin() + static_cast<std::ptrdiff_t>(dir.size()), joined.end(), '/', '\\');
+    return joined;
+}
+
+std::string EntryProblem(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return is_missing(error) ? kMissingEntry : ": " + LastErrorText(error);
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? " is a directory" : "";
+}
+
+} // namespace catalog

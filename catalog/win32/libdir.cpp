@@ -1,0 +1,24 @@
+// Where DRENLIB.dll lies: the module that holds one of its own functions.
+#include "module.h"
+#include "winapi.h"
+
+namespace catalog {
+
+std::string LibraryDirectory() {
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(&LibraryDirectory), &self)) {
+        return "";
+    }
+    char file[MAX_PATH + 1];
+    const DWORD n = GetModuleFileNameA(self, file, sizeof file);
+    if (n == 0 || n >= sizeof file) {
+        return "";
+    }
+    const std::string path(file, n);
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+} // namespace catalog

@@ -1,0 +1,50 @@
+// Module texts on Windows: the files are UTF-8 (Windows-1252 bytes accepted), the programs
+// expect ANSI text in the system's code page, so a UTF-8 "é" in a module shows as "é" in the box.
+// A character the code page lacks becomes the code page's default character ('?'), not a
+// look-alike: a best fit could change what a text says.
+#include "module.h"
+#include "winapi.h"
+
+namespace catalog {
+namespace {
+
+constexpr UINT kWindows1252 = 1252;
+
+std::wstring to_wide(const std::string& text, UINT codePage, DWORD flags) {
+    const int size = static_cast<int>(text.size());
+    const int n = MultiByteToWideChar(codePage, flags, text.data(), size, nullptr, 0);
+    if (n <= 0) {
+        return {};
+    }
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(codePage, flags, text.data(), size, wide.data(), n);
+    return wide;
+}
+
+std::string to_ansi(const std::wstring& wide) {
+    const int size = static_cast<int>(wide.size());
+    constexpr DWORD flags = WC_NO_BEST_FIT_CHARS;
+    const int n =
+        WideCharToMultiByte(CP_ACP, flags, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) {
+        return {};
+    }
+    std::string ansi(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, flags, wide.data(), size, ansi.data(), n, nullptr, nullptr);
+    return ansi;
+}
+
+} // namespace
+
+std::string ToProgramText(const std::string& text) {
+    if (text.empty()) {
+        return text;
+    }
+    std::wstring wide = to_wide(text, CP_UTF8, MB_ERR_INVALID_CHARS);
+    if (wide.empty()) {
+        wide = to_wide(text, kWindows1252, 0);
+    }
+    return to_ansi(wide);
+}
+
+} // namespace catalog

@@ -1,0 +1,54 @@
+// The shutdown request on Windows: the system's ExitWindowsEx, after enabling the shutdown
+// privilege of the process token (Windows NT refuses the request without it; it is the standard
+// step, not a change of what is asked). A refusal is reported on stderr as on POSIX:
+// "shutdown request failed: <reason>".
+#include <string>
+
+#include "diag.h"
+#include "lasterror_text.h"
+#include "winapi.h"
+
+#undef ExitWindowsEx // from here on the system's own
+
+namespace {
+
+// Enables SeShutdownPrivilege in this process's token. Returns 0, or the last error of the step
+// that failed (ERROR_NOT_ALL_ASSIGNED when the token does not hold the privilege at all).
+DWORD enable_shutdown_privilege() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+        return GetLastError();
+    }
+    TOKEN_PRIVILEGES privileges{};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    DWORD error = ERROR_SUCCESS;
+    if (!LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid) ||
+        !AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr)) {
+        error = GetLastError();
+    } else {
+        error = GetLastError(); // ERROR_NOT_ALL_ASSIGNED when the privilege is not held
+    }
+    CloseHandle(token);
+    return error;
+}
+
+void report_refusal(const char* step, DWORD error) {
+    sk::report(std::string("shutdown request failed: ") + step + ": " + LastErrorText(error));
+}
+
+} // namespace
+
+extern "C" BOOL WINAPI ExitWindowsExWithPrivilege(UINT uFlags, DWORD dwReason) {
+    if (const DWORD error = enable_shutdown_privilege(); error != ERROR_SUCCESS) {
+        // Asked anyway: the system gives the final answer, and reports it below.
+        report_refusal("cannot enable the shutdown privilege", error);
+    }
+    if (ExitWindowsEx(uFlags, dwReason)) {
+        return TRUE;
+    }
+    const DWORD error = GetLastError();
+    report_refusal("ExitWindowsEx", error);
+    SetLastError(error);
+    return FALSE;
+}

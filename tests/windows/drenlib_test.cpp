@@ -1,0 +1,63 @@
+// DRENLIB.dll as the prompt programs bind it (by ordinal, through its import library): where it
+// finds its catalog, and the module text handed over in the ANSI code page.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "catalog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Text(catalog_dword number) {
+    char buffer[CATALOG_TEXT_MAX] = "";
+    CatalogGetText(number, buffer);
+    return buffer;
+}
+
+TEST(Drenlib, ReadsTheCatalogBesideItsOwnDirectoryByDefault) {
+    // bin\DRENLIB.dll finds share\setupkit\catalog, where the build puts the sample modules.
+    _putenv("DRENLIB_CATALOG=");
+    catalog_dword version = 0;
+    CatalogStartup(&version);
+    EXPECT_EQ(CatalogSelectModule("insnote"), 1) << "module names ignore case";
+    EXPECT_EQ(Text(1601), "Tulex Setup");
+}
+
+TEST(Drenlib, HandsUtf8AndWindows1252TextOverInTheAnsiCodePage) {
+    if (GetACP() != 1252) {
+        GTEST_SKIP() << "the expected bytes are those of code page 1252; this system uses "
+                     << GetACP();
+    }
+    std::random_device random;
+    fs::path dir;
+    do {
+        dir = fs::temp_directory_path() / ("drenlib-" + std::to_string(random()));
+    } while (!fs::create_directory(dir));
+    std::ofstream(dir / "TEXTS.cat", std::ios::binary)
+        << "1601 caf\xc3\xa9\n"    // UTF-8 e acute
+        << "1602 caf\xe9\n"        // a Windows-1252 byte: not UTF-8, taken as it is
+        << "1603 \xe2\x82\xac 5\n" // UTF-8 euro sign, 0x80 in 1252
+        << "1604 \xce\xa9 \\x41\n" // UTF-8 omega, not in 1252; an escaped byte
+        << "1605 plain\\ttext\n";
+    _putenv(("DRENLIB_CATALOG=" + dir.string()).c_str());
+    catalog_dword version = 0;
+    CatalogStartup(&version);
+    ASSERT_EQ(CatalogSelectModule("TEXTS"), 1);
+    EXPECT_EQ(Text(1601), "caf\xe9");
+    EXPECT_EQ(Text(1602), "caf\xe9");
+    EXPECT_EQ(Text(1603), "\x80 5");
+    EXPECT_EQ(Text(1604), "? A");
+    EXPECT_EQ(Text(1605), "plain\ttext");
+    _putenv("DRENLIB_CATALOG=");
+    fs::remove_all(dir);
+}
+
+} // namespace
