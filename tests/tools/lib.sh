@@ -65,6 +65,12 @@ by_system() {
     fi
 }
 
+# message_of FILE: what a program wrote to FILE, without the CR that Windows puts before each
+# line feed of a text stream.
+message_of() {
+    tr -d '\r' <"$1"
+}
+
 finish() {
     if ((failures > 0)); then
         echo "$failures check(s) failed" >&2

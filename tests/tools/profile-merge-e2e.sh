@@ -139,8 +139,8 @@ while IFS='|' read -r name want created args; do
     "$merge" "$@" 2>"$work/args/stderr"
     expect_run "args $name" "$want" $? "$created"
     if [[ $want == 2 ]]; then
-        [[ $(cat "$work/args/stderr") == 'profile-merge: usage: profile-merge SOURCE DESTINATION' ]] ||
-            fail "args $name: stderr is not the usage line: $(cat "$work/args/stderr")"
+        [[ $(message_of "$work/args/stderr") == 'profile-merge: usage: profile-merge SOURCE DESTINATION' ]] ||
+            fail "args $name: stderr is not the usage line: $(cat -v "$work/args/stderr")"
     fi
     [[ ! -e $work/args/extra ]] || fail "args $name: a third name was used"
 done <<'EOF'
@@ -153,22 +153,26 @@ tab does not separate|2|no|"$S	$D"
 missing source|0|no|"$work/args/none.ini" "$D"
 EOF
 
-# Messages go under the name the program was run by.
-ln -s "$merge" "$work/args/merge-alias"
-"$work/args/merge-alias" "$S" 2>"$work/args/stderr"
-expect_exit "args under another name" 2 $?
-[[ $(cat "$work/args/stderr") == 'merge-alias: usage: merge-alias SOURCE DESTINATION' ]] ||
-    fail "args under another name: $(cat "$work/args/stderr")"
+# Names that only POSIX file systems hold: a link that runs the program under another name, and
+# control characters in a file name (Windows refuses such names itself).
+if [[ $system == linux ]]; then
+    # Messages go under the name the program was run by.
+    ln -s "$merge" "$work/args/merge-alias"
+    "$work/args/merge-alias" "$S" 2>"$work/args/stderr"
+    expect_exit "args under another name" 2 $?
+    [[ $(message_of "$work/args/stderr") == 'merge-alias: usage: merge-alias SOURCE DESTINATION' ]] ||
+        fail "args under another name: $(cat "$work/args/stderr")"
 
-# A file name from the command line is outside text: control characters in it reach stderr as
-# '?' (ASCII in the C locale), so a name cannot drive the terminal.
-mkdir -p "$work/hostile"
-hostile=$work/hostile/$'a\e]2;x\ab\x9b.d'
-mkdir "$hostile"
-LC_ALL=C "$merge" "$hostile" "$D" 2>"$work/hostile.stderr"
-expect_exit "hostile source name" 1 $?
-[[ $(cat "$work/hostile.stderr") == "profile-merge: cannot read $work/hostile/a?]2;x?b?.d: is a directory" ]] ||
-    fail "hostile source name: $(cat -v "$work/hostile.stderr")"
+    # A file name from the command line is outside text: control characters in it reach stderr as
+    # '?' (ASCII in the C locale), so a name cannot drive the terminal.
+    mkdir -p "$work/hostile"
+    hostile=$work/hostile/$'a\e]2;x\ab\x9b.d'
+    mkdir "$hostile"
+    LC_ALL=C "$merge" "$hostile" "$D" 2>"$work/hostile.stderr"
+    expect_exit "hostile source name" 1 $?
+    [[ $(message_of "$work/hostile.stderr") == "profile-merge: cannot read $work/hostile/a?]2;x?b?.d: is a directory" ]] ||
+        fail "hostile source name: $(cat -v "$work/hostile.stderr")"
+fi
 
 # --- Raw command lines, where the system hands the program one (Windows, through a launcher):
 # the argument text is formed by the start-up's rules. Rows: name | expected exit code | whether
