@@ -1,5 +1,5 @@
 # The commands the README names. Each one sets up what it needs first.
-.PHONY: setup build test demo bench fuzz asan lint package clean windows test-windows
+.PHONY: setup build test demo bench fuzz asan lint package clean windows test-windows dist
 
 setup:
 	@scripts/setup
@@ -24,6 +24,10 @@ windows:
 
 test-windows: windows
 	@tests/windows/run-tests
+
+# The Windows zip and the source tarball in build/dist/.
+dist: windows
+	@scripts/dist
 
 demo: build
 	@scripts/demo

@@ -9,6 +9,7 @@
 # the library directory is lib/ itself, never a multiarch lib/<triplet> that GNUInstallDirs may
 # choose for /usr.
 if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/install-win32.cmake)
   return()
 endif()
 

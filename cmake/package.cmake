@@ -3,6 +3,7 @@
 # message box plugin is left out of that reckoning (cmake/deb-shlibdeps), since without GTK the
 # programs still run and ask at the terminal: GTK is only recommended.
 if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/package-win32.cmake)
   return()
 endif()
 

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""make dist: builds the Windows zip and the source tarball with scripts/dist into a scratch
+directory, checks what each holds, unpacks the zip onto drive C of the test run's Wine prefix
+and runs the programs from there: install-probe (directly and from a batch file that tests
+errorlevel) and continue-prompt on a private Xvfb display, with nothing but the unpacked tree to
+find DRENLIB.dll and the sample catalog in.
+
+Needs WINEPREFIX of the test run (run-tests), SK_SOURCE (the source tree), SK_BIN (the build's
+bin/, for prompts.py) and OBJDUMP."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tarfile
+import tempfile
+import unittest
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import prompts  # noqa: E402
+
+SOURCE = os.environ["SK_SOURCE"]
+PROGRAMS = ["notice-prompt", "continue-prompt", "shutdown-prompt", "profile-merge",
+            "install-probe"]
+C = os.path.join(os.environ["WINEPREFIX"], "drive_c")
+
+
+def version():
+    with open(os.path.join(SOURCE, "CMakeLists.txt")) as f:
+        return re.search(r"^project\(setupkit VERSION ([0-9.]+)", f.read(), re.M).group(1)
+
+
+VERSION = version()
+TOP = f"setupkit-{VERSION}-win32"
+UNPACKED = os.path.join(C, "setupkit")  # C:\setupkit\<TOP>\...
+WIN_BIN = f"C:\\setupkit\\{TOP}\\bin"
+
+
+def setUpModule():
+    global DIST
+    DIST = tempfile.mkdtemp(prefix="setupkit-dist.")
+    subprocess.run([os.path.join(SOURCE, "scripts", "dist"), DIST], check=True,
+                   stdout=subprocess.DEVNULL)
+    shutil.rmtree(UNPACKED, ignore_errors=True)
+    with zipfile.ZipFile(os.path.join(DIST, TOP + ".zip")) as z:
+        z.extractall(UNPACKED)
+
+
+def tearDownModule():
+    shutil.rmtree(DIST, ignore_errors=True)
+    shutil.rmtree(UNPACKED, ignore_errors=True)
+
+
+class Archives(unittest.TestCase):
+    def test_the_zip_holds_the_programs_the_dll_the_catalog_and_the_readme(self):
+        with zipfile.ZipFile(os.path.join(DIST, TOP + ".zip")) as z:
+            files = {n for n in z.namelist() if not n.endswith("/")}
+            readme = z.read(f"{TOP}/README.txt")
+        modules = sorted(os.listdir(os.path.join(SOURCE, "catalog", "modules")))
+        expected = ({f"{TOP}/README.txt", f"{TOP}/bin/DRENLIB.dll"}
+                    | {f"{TOP}/bin/{p}.exe" for p in PROGRAMS}
+                    | {f"{TOP}/share/setupkit/catalog/{m}" for m in modules})
+        self.assertEqual(files, expected)
+        lines = readme.split(b"\r\n")
+        self.assertEqual(lines[-1], b"", "README.txt must end with a line end")
+        self.assertFalse([l for l in lines if b"\n" in l or b"\r" in l],
+                         "README.txt has a line end other than CRLF")
+        self.assertIn(f"setupkit {VERSION}".encode(), readme)
+        for word in PROGRAMS + ["DRENLIB_CATALOG", "if errorlevel", "share\\setupkit\\catalog"]:
+            self.assertIn(word.encode(), readme)
+
+    def test_the_unpacked_programs_keep_their_import_and_export_tables(self):
+        bin_dir = os.path.join(UNPACKED, TOP, "bin")
+        r = subprocess.run([os.path.join(SOURCE, "tests", "windows", "check-binaries"), bin_dir],
+                           capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+    def test_the_tarball_holds_the_committed_sources_and_no_build(self):
+        committed = subprocess.run(["git", "-C", SOURCE, "ls-tree", "-r", "--name-only", "HEAD"],
+                                   capture_output=True, text=True, check=True).stdout.split()
+        with tarfile.open(os.path.join(DIST, f"setupkit-{VERSION}.tar.gz")) as t:
+            names = [m.name for m in t.getmembers() if not m.isdir()]
+        prefix = f"setupkit-{VERSION}/"
+        self.assertTrue(all(n.startswith(prefix) for n in names), names[:5])
+        self.assertEqual(sorted(n[len(prefix):] for n in names), sorted(committed))
+        for wanted in ["CMakeLists.txt", "README.md", "Makefile", "scripts/dist"]:
+            self.assertIn(prefix + wanted, names)
+        self.assertFalse([n for n in names if re.match(r"[^/]+/build(-[^/]*)?/", n)])
+
+
+class UnpackedProbe(unittest.TestCase):
+    """install-probe of the unpacked tree reads the prefix's own status files."""
+
+    STATUS = [os.path.join(C, "windows", "tulex.ini"), os.path.join(C, "tuw", "tulex.ini")]
+
+    def setUp(self):
+        self.addCleanup(self.clear)
+
+    def clear(self):
+        # The shared drivers leave links here (run-program's probe mode); the next one replaces them.
+        for path in self.STATUS:
+            if os.path.lexists(path):
+                os.remove(path)
+
+    def write(self, first, second):
+        self.clear()
+        os.makedirs(os.path.dirname(self.STATUS[1]), exist_ok=True)
+        for path, body in zip(self.STATUS, (first, second)):
+            if body is not None:
+                with open(path, "w") as f:
+                    f.write("[INSTALL]\r\n" + body + "\r\n")
+
+    # first file, second file (None: no file), exit code, what the batch file says
+    CASES = [
+        (None, None, 0, "fresh"),
+        ("InstallAborted=1", "Success=1", 1, "aborted"),
+        ("Success=1", "Success=1", 2, "installed"),
+    ]
+
+    def test_exit_codes_directly_and_in_a_batch_file(self):
+        batch = os.path.join(UNPACKED, "probe.bat")
+        with open(batch, "w", newline="\r\n") as f:
+            f.write(f"@echo off\ncall :probe\nexit /b\n:probe\n{WIN_BIN}\\install-probe.exe\n"
+                    "if errorlevel 2 goto installed\nif errorlevel 1 goto aborted\n"
+                    "echo fresh\ngoto :eof\n:installed\necho installed\ngoto :eof\n"
+                    ":aborted\necho aborted\n")
+        for first, second, code, said in self.CASES:
+            with self.subTest(first=first, second=second):
+                self.write(first, second)
+                r = subprocess.run(["wine", f"{WIN_BIN}\\install-probe.exe"], cwd="/",
+                                   stdin=subprocess.DEVNULL, capture_output=True, text=True)
+                self.assertEqual(r.returncode, code, r.stderr)
+                self.assertEqual(r.stderr, "")
+                r = subprocess.run(["wine", "cmd", "/c", "C:\\setupkit\\probe.bat"], cwd="/",
+                                   stdin=subprocess.DEVNULL, capture_output=True, text=True)
+                self.assertEqual(r.stdout.strip(), said, r.stderr)
+
+
+class UnpackedPrompt(prompts.WineDesktop):
+    """continue-prompt of the unpacked tree, with no DRENLIB_CATALOG: the box shows the sample
+    catalog's texts, found beside the DLL that was found beside the program."""
+
+    @classmethod
+    def setUpClass(cls):
+        prompts.restart_wineserver(os.environ)
+
+    @classmethod
+    def tearDownClass(cls):
+        prompts.restart_wineserver(os.environ, session=True)
+
+    def setUp(self):
+        super().setUp()
+        self.env.pop("DRENLIB_CATALOG")
+        self.env.pop("WINEPATH", None)
+
+    def test_yes_from_the_sample_catalog(self):
+        with open(os.path.join(SOURCE, "catalog", "modules", "DSMSG.cat"), encoding="utf-8") as f:
+            title = re.search(r"^1601 (.*)$", f.read(), re.M).group(1)
+        p = self.start(f"{WIN_BIN}\\continue-prompt.exe")
+        w = self.box(p, title)
+        self.answer(p, w, "Return")
+        code, err = self.finish(p)
+        self.assertEqual(code, 0, err)
+        self.assertNotIn("continue-prompt: ", err, "a text is missing from the catalog")
+
+
+if __name__ == "__main__":
+    if not prompts.desktop.have_xvfb():
+        print("Xvfb, xdotool or ImageMagick missing: skipped")
+        sys.exit(77)
+    result = unittest.main(exit=False, verbosity=2).result
+    sys.exit(0 if result.wasSuccessful() else 1)
