@@ -99,9 +99,11 @@ class UnpackedProbe(unittest.TestCase):
         self.addCleanup(self.clear)
 
     def clear(self):
-        # The shared drivers leave links here (run-program's probe mode); the next one replaces them.
-        for path in self.STATUS:
-            if os.path.lexists(path):
+        # The shared drivers leave links here, to their own status files, c:\tuw among them
+        # (run-program's probe mode): replaced by files of this test's own.
+        tuw = os.path.dirname(self.STATUS[1])
+        for path in [tuw] + self.STATUS:
+            if os.path.islink(path) or os.path.isfile(path):
                 os.remove(path)
 
     def write(self, first, second):
