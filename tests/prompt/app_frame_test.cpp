@@ -11,8 +11,9 @@ std::string g_trace;
 
 class TraceApp : public CWinApp {
   public:
-    TraceApp(BOOL initApplication, BOOL initInstance, int exitCode)
-        : m_initApplication(initApplication), m_initInstance(initInstance), m_exitCode(exitCode) {}
+    TraceApp(BOOL init_application, BOOL init_instance, int exit_code)
+        : m_initApplication(init_application), m_initInstance(init_instance),
+          m_exitCode(exit_code) {}
     BOOL InitApplication() override {
         g_trace += "InitApplication ";
         return m_initApplication;
@@ -38,9 +39,9 @@ class TraceApp : public CWinApp {
 
 TEST(AppFrame, StartPathCallsInitInstanceOnceAndEndsWithExitInstance) {
     struct Case {
-        BOOL initApplication;
-        BOOL initInstance;
-        int exitCode;
+        BOOL init_application;
+        BOOL init_instance;
+        int exit_code;
         int result;
         const char* trace;
     } cases[] = {
@@ -51,7 +52,7 @@ TEST(AppFrame, StartPathCallsInitInstanceOnceAndEndsWithExitInstance) {
         {FALSE, FALSE, 5, -1, "InitApplication "},
     };
     for (const Case& c : cases) {
-        TraceApp app(c.initApplication, c.initInstance, c.exitCode);
+        TraceApp app(c.init_application, c.init_instance, c.exit_code);
         g_trace.clear();
         char args[] = "ignored arguments";
         EXPECT_EQ(WinMain(nullptr, nullptr, args, 1), c.result);
