@@ -12,15 +12,15 @@ std::string g_trace;
 class TraceApp : public CWinApp {
   public:
     TraceApp(BOOL init_application, BOOL init_instance, int exit_code)
-        : m_initApplication(init_application), m_initInstance(init_instance),
-          m_exitCode(exit_code) {}
+        : init_application_(init_application), init_instance_(init_instance),
+          exit_code_(exit_code) {}
     BOOL InitApplication() override {
         g_trace += "InitApplication ";
-        return m_initApplication;
+        return init_application_;
     }
     BOOL InitInstance() override {
         g_trace += "InitInstance ";
-        return m_initInstance;
+        return init_instance_;
     }
     int Run() override {
         g_trace += "Run ";
@@ -28,13 +28,13 @@ class TraceApp : public CWinApp {
     }
     int ExitInstance() override {
         g_trace += "ExitInstance ";
-        return m_exitCode;
+        return exit_code_;
     }
 
   private:
-    BOOL m_initApplication;
-    BOOL m_initInstance;
-    int m_exitCode;
+    BOOL init_application_;
+    BOOL init_instance_;
+    int exit_code_;
 };
 
 TEST(AppFrame, StartPathCallsInitInstanceOnceAndEndsWithExitInstance) {

@@ -20,17 +20,17 @@ class TempDir {
   public:
     TempDir() {
         char tmpl[] = "/tmp/sk-catalog-XXXXXX";
-        m_path = mkdtemp(tmpl);
+        path_ = mkdtemp(tmpl);
     }
-    ~TempDir() { fs::remove_all(m_path); }
-    const fs::path& path() const { return m_path; }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
     void write_file(const std::string& name, const std::string& content) const {
-        fs::create_directories((m_path / name).parent_path());
-        std::ofstream(m_path / name, std::ios::binary) << content;
+        fs::create_directories((path_ / name).parent_path());
+        std::ofstream(path_ / name, std::ios::binary) << content;
     }
 
   private:
-    fs::path m_path;
+    fs::path path_;
 };
 
 TEST(CatalogFormat, ParsesTextsEscapesAndComments) {
@@ -187,9 +187,9 @@ TEST(CatalogLookup, DirectoryComesFromTheEnvironmentOrLiesNextToTheLibrary) {
 class CatalogLibrary : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_dir.write_file("TEST.cat", "1601 Title\n1602 caf\\xe9\\n\n1603 \\q\n1604 " +
-                                         std::string(2000, 'L') + "\n");
-        setenv("DRENLIB_CATALOG", m_dir.path().c_str(), 1);
+        dir_.write_file("TEST.cat", "1601 Title\n1602 caf\\xe9\\n\n1603 \\q\n1604 " +
+                                        std::string(2000, 'L') + "\n");
+        setenv("DRENLIB_CATALOG", dir_.path().c_str(), 1);
         uint32_t version = 0;
         CatalogStartup(&version);
         EXPECT_EQ(version, 1U);
@@ -214,7 +214,7 @@ class CatalogLibrary : public ::testing::Test {
         return {buffer, err};
     }
 
-    TempDir m_dir;
+    TempDir dir_;
 };
 
 TEST_F(CatalogLibrary, AnswersTextsOfTheSelectedModule) {
@@ -231,7 +231,7 @@ TEST_F(CatalogLibrary, AnswersTextsOfTheSelectedModule) {
 TEST_F(CatalogLibrary, DiagnosticsQuoteOutsideTextHarmlessly) {
     // What stderr quotes from a catalog file, a module name or a directory name goes through
     // the display rules: no ESC or C1 control reaches the terminal stderr is on.
-    m_dir.write_file("HOSTILE.cat", "1 \\\x1b[31m\n2 \\\xc3\xa9\n3 \\\x9b\n4 \\\xc2\x9b\n");
+    dir_.write_file("HOSTILE.cat", "1 \\\x1b[31m\n2 \\\xc3\xa9\n3 \\\x9b\n4 \\\xc2\x9b\n");
     setenv("LC_ALL", "C.UTF-8", 1);
     std::string err = select_module("HOSTILE", 1);
     EXPECT_NE(err.find("HOSTILE.cat:1: unknown escape \\?; line ignored"), std::string::npos)
@@ -261,7 +261,7 @@ TEST_F(CatalogLibrary, UnknownNumberOrModuleGivesAVisiblePlaceholder) {
     EXPECT_NE(err.find("no text 1603 in"), std::string::npos) << err;
 
     err = select_module("NOPE", 0);
-    EXPECT_NE(err.find("no catalog module \"NOPE\" in " + m_dir.path().string()), std::string::npos)
+    EXPECT_NE(err.find("no catalog module \"NOPE\" in " + dir_.path().string()), std::string::npos)
         << err;
     EXPECT_EQ(get_text(1601, 0).first, "[missing text NOPE 1601]");
 }
