@@ -18,25 +18,25 @@ struct State {
     catalog::Texts texts;
 };
 
-State& TheState() {
+State& the_state() {
     static State state;
     return state;
 }
 
-void FindDirectory() {
-    TheState().directory =
-        catalog::CatalogDirectory(std::getenv("DRENLIB_CATALOG"), catalog::LibraryDirectory());
+void find_directory() {
+    the_state().directory =
+        catalog::catalog_directory(std::getenv("DRENLIB_CATALOG"), catalog::library_directory());
 }
 
 // The directory found by the last CatalogStartup; a caller that skipped it gets one found now.
-const std::string& Directory() {
-    if (TheState().directory.empty()) {
-        FindDirectory();
+const std::string& directory() {
+    if (the_state().directory.empty()) {
+        find_directory();
     }
-    return TheState().directory;
+    return the_state().directory;
 }
 
-void ReportAll(const std::vector<std::string>& messages) {
+void report_all(const std::vector<std::string>& messages) {
     for (const std::string& m : messages) {
         sk::report(m);
     }
@@ -45,7 +45,7 @@ void ReportAll(const std::vector<std::string>& messages) {
 } // namespace
 
 CATALOG_EXPORT int CatalogStartup(catalog_dword* pVersion) {
-    FindDirectory();
+    find_directory();
     if (pVersion != nullptr) {
         *pVersion = 1;
     }
@@ -53,38 +53,38 @@ CATALOG_EXPORT int CatalogStartup(catalog_dword* pVersion) {
 }
 
 CATALOG_EXPORT int CatalogSelectModule(const char* pszModule) {
-    State& s = TheState();
+    State& s = the_state();
     s.module = pszModule != nullptr ? pszModule : "";
     s.file.clear();
     s.texts.clear();
 
     std::vector<std::string> diagnostics;
-    std::string file = catalog::FindModuleFile(Directory(), s.module, diagnostics);
+    std::string file = catalog::find_module_file(directory(), s.module, diagnostics);
     std::string content;
-    if (!file.empty() && catalog::ReadFile(file, content, diagnostics)) {
+    if (!file.empty() && catalog::read_module_file(file, content, diagnostics)) {
         s.file = file;
-        s.texts = catalog::ParseModule(content, file, diagnostics);
+        s.texts = catalog::parse_module(content, file, diagnostics);
         for (auto& [number, text] : s.texts) {
-            text = catalog::ToProgramText(text);
+            text = catalog::to_program_text(text);
         }
     }
-    ReportAll(diagnostics);
+    report_all(diagnostics);
     return s.file.empty() ? 0 : 1;
 }
 
 CATALOG_EXPORT int CatalogGetText(catalog_dword nNumber, char* pszBuffer) {
-    const State& s = TheState();
+    const State& s = the_state();
     auto it = s.texts.find(nNumber);
     if (it == s.texts.end()) {
         std::string module = s.module.empty() ? "(none)" : s.module;
         if (!s.file.empty()) {
             sk::report("no text " + std::to_string(nNumber) + " in " + s.file);
         }
-        catalog::CopyText("[missing text " + module + " " + std::to_string(nNumber) + "]",
-                          pszBuffer);
+        catalog::copy_text("[missing text " + module + " " + std::to_string(nNumber) + "]",
+                           pszBuffer);
         return 0;
     }
-    if (catalog::CopyText(it->second, pszBuffer)) {
+    if (catalog::copy_text(it->second, pszBuffer)) {
         sk::report("text " + std::to_string(nNumber) + " in " + s.file + " has " +
                    std::to_string(it->second.size()) + " bytes; cut to " +
                    std::to_string(CATALOG_TEXT_MAX - 1));

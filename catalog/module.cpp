@@ -14,7 +14,7 @@
 namespace catalog {
 namespace {
 
-int HexValue(char c) {
+int hex_value(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -28,7 +28,7 @@ int HexValue(char c) {
 }
 
 // Decodes the escapes of one TEXT. Returns "" on success, otherwise why the line is malformed.
-std::string Unescape(std::string_view in, std::string& out) {
+std::string unescape(std::string_view in, std::string& out) {
     for (std::size_t i = 0; i < in.size(); ++i) {
         char c = in[i];
         if (c == '\0') {
@@ -52,8 +52,8 @@ std::string Unescape(std::string_view in, std::string& out) {
             out += '\\';
             break;
         case 'x': {
-            int hi = i + 1 < in.size() ? HexValue(in[i + 1]) : -1;
-            int lo = i + 2 < in.size() ? HexValue(in[i + 2]) : -1;
+            int hi = i + 1 < in.size() ? hex_value(in[i + 1]) : -1;
+            int lo = i + 2 < in.size() ? hex_value(in[i + 2]) : -1;
             if (hi < 0 || lo < 0) {
                 return "\\x needs two hex digits";
             }
@@ -72,7 +72,7 @@ std::string Unescape(std::string_view in, std::string& out) {
 }
 
 // Parses one non-comment line into number and text. Returns "" on success, otherwise why not.
-std::string ParseLine(std::string_view line, std::uint32_t& number, std::string& text) {
+std::string parse_line(std::string_view line, std::uint32_t& number, std::string& text) {
     std::size_t digits = 0;
     std::uint64_t value = 0;
     while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {
@@ -89,27 +89,27 @@ std::string ParseLine(std::string_view line, std::uint32_t& number, std::string&
         return "a single space must follow the message number";
     }
     number = static_cast<std::uint32_t>(value);
-    return digits < line.size() ? Unescape(line.substr(digits + 1), text) : "";
+    return digits < line.size() ? unescape(line.substr(digits + 1), text) : "";
 }
 
-bool IsBlank(std::string_view line) {
+bool is_blank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 // The message for a module no file stands for; `note` goes inside the parentheses.
-std::string NotFound(const std::string& dir, std::string_view module, const char* note = "") {
+std::string not_found(const std::string& dir, std::string_view module, const char* note = "") {
     return "no catalog module \"" + std::string(module) + "\" in " + dir + " (looked for " +
            std::string(module) + ".cat" + note + ")";
 }
 
 // Appends the names in dir other than "<module>.cat" itself that match it ignoring case, in
 // byte order. Returns false, with *why set, when dir cannot be read.
-bool OtherSpellings(const std::string& dir, std::string_view module,
-                    std::vector<std::string>* names, std::string* why) {
+bool other_spellings(const std::string& dir, std::string_view module,
+                     std::vector<std::string>* names, std::string* why) {
     const std::string wanted = std::string(module) + ".cat";
     std::vector<std::string> found;
     if (const int error = sk::names_ignoring_case(dir, wanted, found)) {
-        *why = error == ENOENT ? NotFound(dir, module, "; the directory does not exist")
+        *why = error == ENOENT ? not_found(dir, module, "; the directory does not exist")
                : error == ENOTDIR
                    ? "the catalog directory " + dir + " is not a directory"
                    : "cannot read the catalog directory " + dir + ": " + std::strerror(error);
@@ -125,70 +125,70 @@ bool OtherSpellings(const std::string& dir, std::string_view module,
 
 } // namespace
 
-Texts ParseModule(std::string_view content, std::string_view fileName,
-                  std::vector<std::string>& diagnostics) {
+Texts parse_module(std::string_view content, std::string_view file_name,
+                   std::vector<std::string>& diagnostics) {
     Texts texts;
-    std::map<std::uint32_t, std::size_t> firstLine;
-    std::size_t lineNo = 0;
+    std::map<std::uint32_t, std::size_t> first_line;
+    std::size_t line_no = 0;
     while (!content.empty()) {
-        ++lineNo;
+        ++line_no;
         std::size_t end = content.find('\n');
         std::string_view line = content.substr(0, end);
         content = end == std::string_view::npos ? std::string_view() : content.substr(end + 1);
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        if (IsBlank(line) || line.front() == '#') {
+        if (is_blank(line) || line.front() == '#') {
             continue;
         }
         std::uint32_t number = 0;
         std::string text;
-        std::string why = ParseLine(line, number, text);
-        if (why.empty() && firstLine.count(number) != 0) {
+        std::string why = parse_line(line, number, text);
+        if (why.empty() && first_line.count(number) != 0) {
             why = "message " + std::to_string(number) + " already given on line " +
-                  std::to_string(firstLine[number]);
+                  std::to_string(first_line[number]);
         }
         if (!why.empty()) {
             std::ostringstream msg;
-            msg << fileName << ':' << lineNo << ": " << why << "; line ignored";
+            msg << file_name << ':' << line_no << ": " << why << "; line ignored";
             diagnostics.push_back(msg.str());
             continue;
         }
-        firstLine[number] = lineNo;
+        first_line[number] = line_no;
         texts.emplace(number, std::move(text));
     }
     return texts;
 }
 
-std::string FindModuleFile(const std::string& dir, std::string_view module,
-                           std::vector<std::string>& diagnostics) {
+std::string find_module_file(const std::string& dir, std::string_view module,
+                             std::vector<std::string>& diagnostics) {
     const std::string wanted = std::string(module) + ".cat";
     if (module.empty() || module.find_first_of("/\\") != std::string_view::npos) {
-        diagnostics.push_back(NotFound(dir, module));
+        diagnostics.push_back(not_found(dir, module));
         return "";
     }
-    if (EntryProblem(JoinPath(dir, wanted)).empty()) {
-        return JoinPath(dir, wanted);
+    if (entry_problem(join_path(dir, wanted)).empty()) {
+        return join_path(dir, wanted);
     }
     // Then other spellings; only regular files count. When none is usable, the first name
     // that exists says what stands there instead.
     std::vector<std::string> names{wanted};
     std::string unreadable;
-    bool listed = OtherSpellings(dir, module, &names, &unreadable);
+    bool listed = other_spellings(dir, module, &names, &unreadable);
     std::vector<std::string> matches;
     std::string unusable;
     for (const std::string& name : names) {
-        std::string problem = EntryProblem(JoinPath(dir, name));
+        std::string problem = entry_problem(join_path(dir, name));
         if (problem.empty()) {
             matches.push_back(name);
         } else if (unusable.empty() && problem != kMissingEntry) {
             unusable =
-                "catalog module \"" + std::string(module) + "\": " + JoinPath(dir, name) + problem;
+                "catalog module \"" + std::string(module) + "\": " + join_path(dir, name) + problem;
         }
     }
     if (matches.empty()) {
         if (unusable.empty()) {
-            unusable = listed ? NotFound(dir, module) : unreadable;
+            unusable = listed ? not_found(dir, module) : unreadable;
         }
         diagnostics.push_back(unusable);
         return "";
@@ -197,11 +197,11 @@ std::string FindModuleFile(const std::string& dir, std::string_view module,
         diagnostics.push_back("several files in " + dir + " match module " + std::string(module) +
                               "; using " + matches.front());
     }
-    return JoinPath(dir, matches.front());
+    return join_path(dir, matches.front());
 }
 
-bool ReadFile(const std::string& path, std::string& content,
-              std::vector<std::string>& diagnostics) {
+bool read_module_file(const std::string& path, std::string& content,
+                      std::vector<std::string>& diagnostics) {
     std::ifstream in(path, std::ios::binary);
     if (in) {
         content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -213,14 +213,14 @@ bool ReadFile(const std::string& path, std::string& content,
     return true;
 }
 
-std::string CatalogDirectory(const char* envValue, const std::string& libraryDir) {
-    if (envValue != nullptr && *envValue != '\0') {
-        return envValue;
+std::string catalog_directory(const char* env_value, const std::string& library_dir) {
+    if (env_value != nullptr && *env_value != '\0') {
+        return env_value;
     }
-    return JoinPath(libraryDir, "../share/setupkit/catalog");
+    return join_path(library_dir, "../share/setupkit/catalog");
 }
 
-bool CopyText(std::string_view text, char* buffer) {
+bool copy_text(std::string_view text, char* buffer) {
     std::size_t n = std::min<std::size_t>(text.size(), CATALOG_TEXT_MAX - 1);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';

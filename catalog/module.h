@@ -14,10 +14,10 @@ namespace catalog {
 using Texts = std::map<std::uint32_t, std::string>;
 
 // Parses the content of a module file (format in catalog.h). Each malformed or repeated line
-// adds one message "<fileName>:<line>: <reason>; line ignored" to diagnostics. Returns the texts
+// adds one message "<file_name>:<line>: <reason>; line ignored" to diagnostics. Returns the texts
 // of every well-formed line.
-Texts ParseModule(std::string_view content, std::string_view fileName,
-                  std::vector<std::string>& diagnostics);
+Texts parse_module(std::string_view content, std::string_view file_name,
+                   std::vector<std::string>& diagnostics);
 
 // Returns the path of the module's file in dir: "<dir>/<module>.cat" when it is a regular file
 // (symlinks followed), otherwise the one regular file in dir whose name matches "<module>.cat"
@@ -26,36 +26,37 @@ Texts ParseModule(std::string_view content, std::string_view fileName,
 // empty or holds '/' or '\', nothing has that name ("no catalog module ..."), a name is taken by
 // something else (a directory, a FIFO, a symlink loop or one to nothing: said so), or dir
 // cannot be read or is no directory.
-std::string FindModuleFile(const std::string& dir, std::string_view module,
-                           std::vector<std::string>& diagnostics);
+std::string find_module_file(const std::string& dir, std::string_view module,
+                             std::vector<std::string>& diagnostics);
 
 // Reads a whole file. Returns false, with a message in diagnostics, when it cannot.
-bool ReadFile(const std::string& path, std::string& content, std::vector<std::string>& diagnostics);
+bool read_module_file(const std::string& path, std::string& content,
+                      std::vector<std::string>& diagnostics);
 
-// The catalog directory: envValue when it is set and not empty, otherwise
-// "<libraryDir>/../share/setupkit/catalog" (with the system's separator).
-std::string CatalogDirectory(const char* envValue, const std::string& libraryDir);
+// The catalog directory: env_value when it is set and not empty, otherwise
+// "<library_dir>/../share/setupkit/catalog" (with the system's separator).
+std::string catalog_directory(const char* env_value, const std::string& library_dir);
 
 // Writes text into buffer NUL-terminated, cut at 1,027 bytes so that it never writes more than
 // 1,028. Returns true when the text had to be cut.
-bool CopyText(std::string_view text, char* buffer);
+bool copy_text(std::string_view text, char* buffer);
 
 // The directory that holds this library's file, "" when it cannot be told (system-specific).
-std::string LibraryDirectory();
+std::string library_directory();
 
 // File system helpers, one definition per system (posix/files.cpp, win32/files.cpp).
 // dir and the relative path name ('/' between its parts) joined with the system's separator.
-std::string JoinPath(const std::string& dir, const std::string& name);
-// What EntryProblem says of a name that does not exist.
+std::string join_path(const std::string& dir, const std::string& name);
+// What entry_problem says of a name that does not exist.
 inline constexpr const char* kMissingEntry = " does not exist";
 // Why path is no module file: "" for a regular file (links followed), kMissingEntry when
 // nothing has that name, otherwise what stands there (" is a directory", ...) or why it cannot
 // be told (": <reason>"), ready to follow the path in a message.
-std::string EntryProblem(const std::string& path);
+std::string entry_problem(const std::string& path);
 
 // A module text as the programs must receive it: on POSIX unchanged; on Windows in the ANSI code
 // page, read as UTF-8 when it is valid UTF-8 and as Windows-1252 otherwise (posix/text.cpp,
 // win32/text.cpp).
-std::string ToProgramText(const std::string& text);
+std::string to_program_text(const std::string& text);
 
 } // namespace catalog

@@ -72,7 +72,7 @@ void check_split(const std::string& text) {
     }
     std::vector<char> buffer(text.begin(), text.end());
     buffer.push_back('\0');
-    const FileNames names = SplitFileNames(buffer.data());
+    const FileNames names = split_file_names(buffer.data());
     const char* const got[] = {names.source, names.destination};
     for (std::size_t i = 0; i < 2; ++i) {
         if (i >= words.size()) {
@@ -98,9 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     line.resize(std::strlen(line.c_str()));
     std::vector<char> block(line.begin(), line.end());
     block.push_back('\0');
-    const char* text = ArgumentText(static_cast<const char*>(block.data()), lead);
+    const char* text = argument_text(static_cast<const char*>(block.data()), lead);
     check_argument_text(line, block.data(), text, lead != nullptr);
     check_split(text);
-    check(SplitFileNames(nullptr).source == nullptr, "split of no text found a name");
+    check(split_file_names(nullptr).source == nullptr, "split of no text found a name");
     return 0;
 }

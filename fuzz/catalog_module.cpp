@@ -37,7 +37,7 @@ std::string escaped(const std::string& text) {
 
 void check_copy(const std::string& text) {
     std::vector<char> buffer(CATALOG_TEXT_MAX, 'x'); // exactly the maximum: ASan sees a byte more
-    const bool cut = catalog::CopyText(text, buffer.data());
+    const bool cut = catalog::copy_text(text, buffer.data());
     const std::size_t length = strnlen(buffer.data(), buffer.size());
     check(length < buffer.size(), "copied text has no NUL");
     check(cut == (text.size() > CATALOG_TEXT_MAX - 1), "copy reports a cut wrongly");
@@ -51,7 +51,7 @@ void check_copy(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view content(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> diagnostics;
-    const catalog::Texts texts = catalog::ParseModule(content, kFile, diagnostics);
+    const catalog::Texts texts = catalog::parse_module(content, kFile, diagnostics);
 
     std::size_t lines = 0;
     for (std::size_t at = 0; at < content.size(); ++lines) {
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_copy(text);
     }
     std::vector<std::string> again_diagnostics;
-    const catalog::Texts again = catalog::ParseModule(rewritten, kFile, again_diagnostics);
+    const catalog::Texts again = catalog::parse_module(rewritten, kFile, again_diagnostics);
     check(again_diagnostics.empty(), "texts written back give a diagnostic",
           again_diagnostics.empty() ? "" : again_diagnostics.front());
     check(again == texts, "texts written back read differently");

@@ -8,11 +8,11 @@
 
 namespace catalog {
 
-std::string JoinPath(const std::string& dir, const std::string& name) {
+std::string join_path(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
-std::string EntryProblem(const std::string& path) {
+std::string entry_problem(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) == 0) {
         return S_ISREG(st.st_mode)   ? ""

@@ -5,9 +5,9 @@
 
 namespace catalog {
 
-std::string LibraryDirectory() {
+std::string library_directory() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&LibraryDirectory), &info) == 0 ||
+    if (dladdr(reinterpret_cast<void*>(&library_directory), &info) == 0 ||
         info.dli_fname == nullptr) {
         return "";
     }

@@ -4,7 +4,7 @@
 
 namespace catalog {
 
-std::string ToProgramText(const std::string& text) {
+std::string to_program_text(const std::string& text) {
     return text;
 }
 

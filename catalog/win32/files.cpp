@@ -14,17 +14,17 @@ bool is_missing(DWORD error) {
 
 } // namespace
 
-std::string JoinPath(const std::string& dir, const std::string& name) {
+std::string join_path(const std::string& dir, const std::string& name) {
     std::string joined = dir + "\\" + name;
     std::replace(joined.begin() + static_cast<std::ptrdiff_t>(dir.size()), joined.end(), '/', '\\');
     return joined;
 }
 
-std::string EntryProblem(const std::string& path) {
+std::string entry_problem(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
-        return is_missing(error) ? kMissingEntry : ": " + LastErrorText(error);
+        return is_missing(error) ? kMissingEntry : ": " + last_error_text(error);
     }
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? " is a directory" : "";
 }

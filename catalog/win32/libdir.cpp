@@ -4,11 +4,11 @@
 
 namespace catalog {
 
-std::string LibraryDirectory() {
+std::string library_directory() {
     HMODULE self = nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                                 GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCSTR>(&LibraryDirectory), &self)) {
+                            reinterpret_cast<LPCSTR>(&library_directory), &self)) {
         return "";
     }
     char file[MAX_PATH + 1];

@@ -10,14 +10,14 @@ namespace {
 
 constexpr UINT kWindows1252 = 1252;
 
-std::wstring to_wide(const std::string& text, UINT codePage, DWORD flags) {
+std::wstring to_wide(const std::string& text, UINT code_page, DWORD flags) {
     const int size = static_cast<int>(text.size());
-    const int n = MultiByteToWideChar(codePage, flags, text.data(), size, nullptr, 0);
+    const int n = MultiByteToWideChar(code_page, flags, text.data(), size, nullptr, 0);
     if (n <= 0) {
         return {};
     }
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(codePage, flags, text.data(), size, wide.data(), n);
+    MultiByteToWideChar(code_page, flags, text.data(), size, wide.data(), n);
     return wide;
 }
 
@@ -36,7 +36,7 @@ std::string to_ansi(const std::wstring& wide) {
 
 } // namespace
 
-std::string ToProgramText(const std::string& text) {
+std::string to_program_text(const std::string& text) {
     if (text.empty()) {
         return text;
     }

@@ -1,5 +1,8 @@
 #include "inifile/document.h"
 
+#include "ascii.h"
+#include "inifile/limits.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -19,10 +22,6 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-char fold(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // A start for name hashes that differs from process to process. With a fixed one, a file could
 // be made of names that all hash alike, and each lookup would walk past all of them.
 std::uint32_t hash_seed() {
@@ -40,7 +39,7 @@ std::uint32_t hash_seed() {
 std::uint32_t hash_name(std::string_view name) {
     std::uint32_t h = 2166136261U ^ hash_seed(); // FNV-1a over the case-folded bytes
     for (char c : name) {
-        h = (h ^ static_cast<unsigned char>(fold(c))) * 16777619U;
+        h = (h ^ static_cast<unsigned char>(sk::ascii::to_lower(c))) * 16777619U;
     }
     // The low bits choose the slot: mix the high ones into them.
     h ^= h >> 16;
@@ -190,7 +189,7 @@ class Document::NameTable {
             if (slot.entry == 0) {
                 return kNone;
             }
-            if (slot.hash == h && same_name(name_of(slot.entry - 1), name)) {
+            if (slot.hash == h && sk::ascii::equal_ignoring_case(name_of(slot.entry - 1), name)) {
                 return slot.entry - 1;
             }
         }
@@ -242,7 +241,7 @@ class Document::NameTable {
                 ++count_;
                 return kNone;
             }
-            if (slot.hash == h && same_name(name_of(slot.entry - 1), name)) {
+            if (slot.hash == h && sk::ascii::equal_ignoring_case(name_of(slot.entry - 1), name)) {
                 const std::uint32_t old = slot.entry - 1;
                 if (replace) {
                     slot.entry = entry + 1;
@@ -477,7 +476,7 @@ Document::Document() : Document(Unindexed{}) {
 }
 
 Document::Document(std::string_view bytes) : Document(Unindexed{}) {
-    if (bytes.size() >= kNone) {
+    if (bytes.size() >= kFileSizeLimit) {
         throw std::length_error("INI file of 4 GiB or more");
     }
     bytes_.reset(allocate(bytes.size()));
@@ -508,7 +507,7 @@ std::optional<Document> Document::read(const Source& source, std::size_t expecte
         if (n == 0) {
             break;
         }
-        if (size + static_cast<std::size_t>(n) >= kNone) {
+        if (size + static_cast<std::size_t>(n) >= kFileSizeLimit) {
             throw std::length_error("INI file of 4 GiB or more");
         }
         document.size_ = static_cast<std::uint32_t>(size + static_cast<std::size_t>(n));
@@ -922,15 +921,7 @@ std::string_view unquote(std::string_view text) {
 }
 
 bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (fold(a[i]) != fold(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return sk::ascii::equal_ignoring_case(a, b);
 }
 
 bool is_valid_section_name(std::string_view name) {
@@ -982,8 +973,8 @@ std::optional<std::uint32_t> parse_number(std::string_view value) {
         std::uint32_t digit = 0;
         if (c >= '0' && c <= '9') {
             digit = static_cast<std::uint32_t>(c - '0');
-        } else if (base == 16 && fold(c) >= 'a' && fold(c) <= 'f') {
-            digit = static_cast<std::uint32_t>(fold(c) - 'a' + 10);
+        } else if (base == 16 && sk::ascii::to_lower(c) >= 'a' && sk::ascii::to_lower(c) <= 'f') {
+            digit = static_cast<std::uint32_t>(sk::ascii::to_lower(c) - 'a' + 10);
         } else {
             break;
         }

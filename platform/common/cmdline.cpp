@@ -2,19 +2,19 @@
 
 namespace {
 
-bool IsBlankOrControl(unsigned char byte) {
+bool is_blank_or_control(unsigned char byte) {
     return byte <= ' ';
 }
 
 } // namespace
 
-const char* ArgumentText(const char* commandLine, LeadBytePredicate isLeadByte) {
-    const char* p = commandLine;
+const char* argument_text(const char* command_line, LeadBytePredicate is_lead_byte) {
+    const char* p = command_line;
     if (*p == '"') {
         ++p;
         while (*p != '\0' && *p != '"') {
             // A lead byte carries its trail byte into the name, unless the text ends there.
-            if (isLeadByte != nullptr && isLeadByte(static_cast<unsigned char>(*p)) &&
+            if (is_lead_byte != nullptr && is_lead_byte(static_cast<unsigned char>(*p)) &&
                 p[1] != '\0') {
                 ++p;
             }
@@ -24,11 +24,11 @@ const char* ArgumentText(const char* commandLine, LeadBytePredicate isLeadByte) 
             ++p;
         }
     } else {
-        while (*p != '\0' && !IsBlankOrControl(static_cast<unsigned char>(*p))) {
+        while (*p != '\0' && !is_blank_or_control(static_cast<unsigned char>(*p))) {
             ++p;
         }
     }
-    while (*p != '\0' && IsBlankOrControl(static_cast<unsigned char>(*p))) {
+    while (*p != '\0' && is_blank_or_control(static_cast<unsigned char>(*p))) {
         ++p;
     }
     return p;

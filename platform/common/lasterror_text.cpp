@@ -1,6 +1,6 @@
 #include "lasterror_text.h"
 
-std::string LastErrorText(DWORD code) {
+std::string last_error_text(DWORD code) {
     switch (code) {
     case ERROR_SUCCESS:
         return "success";

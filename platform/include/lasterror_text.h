@@ -8,4 +8,4 @@
 
 // Returns a short lower-case reason such as "access denied", "file not found" or "disk full or
 // file too large"; "error <code>" for a value without a text of its own.
-std::string LastErrorText(DWORD code);
+std::string last_error_text(DWORD code);

@@ -7,9 +7,9 @@
 
 #include "winapi.h"
 
-// Drops every edit made to lpFileName through WritePrivateProfileStringA and not yet flushed:
+// Drops every edit made to file_name through WritePrivateProfileStringA and not yet flushed:
 // neither a later flush nor the process exit writes them, and later reads see the file as it is
 // on disk. Returns TRUE when no edit of this process is pending on the file any more (also when
 // none was); FALSE when the name is null or empty (ERROR_INVALID_PARAMETER) or when the platform
 // writes each edit at once and so cannot take one back (ERROR_NOT_SUPPORTED).
-BOOL DiscardPrivateProfileChanges(LPCSTR lpFileName);
+BOOL discard_profile_changes(LPCSTR file_name);

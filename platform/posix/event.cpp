@@ -27,7 +27,7 @@ namespace {
 struct Event {
     std::mutex mutex;
     std::condition_variable changed;
-    bool manualReset;
+    bool manual_reset;
     bool signalled;
 };
 
@@ -62,7 +62,7 @@ HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES /*lpEventAttributes*/, BOOL bMa
     }
     try {
         auto event = std::make_unique<Event>();
-        event->manualReset = bManualReset != FALSE;
+        event->manual_reset = bManualReset != FALSE;
         event->signalled = bInitialState != FALSE;
         HANDLE handle = event.get();
         Registry& r = registry();
@@ -82,19 +82,19 @@ DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
         return WAIT_FAILED;
     }
     std::unique_lock lock(event->mutex);
-    auto isSignalled = [event] { return event->signalled; };
+    auto is_signalled = [event] { return event->signalled; };
     if (dwMilliseconds == INFINITE) {
-        event->changed.wait(lock, isSignalled);
+        event->changed.wait(lock, is_signalled);
     } else {
         // steady_clock is CLOCK_MONOTONIC: a clock change cannot shorten or stretch the wait,
         // and the predicate loop absorbs early wake-ups (spurious or after a signal handler).
         auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(dwMilliseconds);
-        if (!event->changed.wait_until(lock, deadline, isSignalled)) {
+        if (!event->changed.wait_until(lock, deadline, is_signalled)) {
             return WAIT_TIMEOUT;
         }
     }
-    if (!event->manualReset) {
+    if (!event->manual_reset) {
         event->signalled = false;
     }
     return WAIT_OBJECT_0;

@@ -2,13 +2,13 @@
 #include "winapi.h"
 
 namespace {
-thread_local DWORD t_lastError = ERROR_SUCCESS;
+thread_local DWORD t_last_error = ERROR_SUCCESS;
 }
 
 extern "C" DWORD WINAPI GetLastError(void) {
-    return t_lastError;
+    return t_last_error;
 }
 
 extern "C" void WINAPI SetLastError(DWORD dwErrCode) {
-    t_lastError = dwErrCode;
+    t_last_error = dwErrCode;
 }

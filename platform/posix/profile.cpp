@@ -103,7 +103,7 @@ void flush_at_exit() {
         if (entry.file->pending()) {
             if (const int error = entry.file->save()) {
                 const std::string reason =
-                    LastErrorText(error_from_errno(error, ERROR_WRITE_FAULT));
+                    last_error_text(error_from_errno(error, ERROR_WRITE_FAULT));
                 sk::report("cannot save " + path + ": " + reason);
             }
         }
@@ -396,10 +396,10 @@ extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKey
     return TRUE;
 }
 
-BOOL DiscardPrivateProfileChanges(LPCSTR lpFileName) {
+BOOL discard_profile_changes(LPCSTR file_name) {
     Registry& r = registry();
     const std::lock_guard lock(r.mutex);
-    const Opened opened = find_edited(r, lpFileName);
+    const Opened opened = find_edited(r, file_name);
     if (opened.last_error == ERROR_INVALID_PARAMETER) {
         return fail(ERROR_INVALID_PARAMETER);
     }

@@ -55,8 +55,8 @@ struct Outcome {
     std::string reason;
 };
 
-Outcome failure(int negativeErrno, const std::string& what) {
-    return {negativeErrno, what + ": " + std::strerror(-negativeErrno)};
+Outcome failure(int negative_errno, const std::string& what) {
+    return {negative_errno, what + ": " + std::strerror(-negative_errno)};
 }
 
 struct PendingReply {
@@ -64,7 +64,7 @@ struct PendingReply {
     Outcome outcome;
 };
 
-int onReply(sd_bus_message* reply, void* userdata, sd_bus_error* /*unused*/) {
+int on_reply(sd_bus_message* reply, void* userdata, sd_bus_error* /*unused*/) {
     auto* pending = static_cast<PendingReply*>(userdata);
     pending->done = true;
     if (const sd_bus_error* e = sd_bus_message_get_error(reply)) {
@@ -76,21 +76,21 @@ int onReply(sd_bus_message* reply, void* userdata, sd_bus_error* /*unused*/) {
     return 0;
 }
 
-Outcome requestPowerOff() {
+Outcome request_power_off() {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + kTimeout;
 
-    sd_bus* rawBus = nullptr;
-    int r = sd_bus_open_system(&rawBus);
-    std::unique_ptr<sd_bus, BusClose> bus(rawBus);
+    sd_bus* raw_bus = nullptr;
+    int r = sd_bus_open_system(&raw_bus);
+    std::unique_ptr<sd_bus, BusClose> bus(raw_bus);
     if (r < 0) {
         return failure(r, "cannot connect to the system bus");
     }
 
-    sd_bus_message* rawCall = nullptr;
-    r = sd_bus_message_new_method_call(bus.get(), &rawCall, kService, kObject, kInterface,
+    sd_bus_message* raw_call = nullptr;
+    r = sd_bus_message_new_method_call(bus.get(), &raw_call, kService, kObject, kInterface,
                                        "PowerOff");
-    std::unique_ptr<sd_bus_message, MessageUnref> call(rawCall);
+    std::unique_ptr<sd_bus_message, MessageUnref> call(raw_call);
     if (r >= 0) {
         r = sd_bus_message_append(call.get(), "b", 0); // interactive: false
     }
@@ -99,12 +99,12 @@ Outcome requestPowerOff() {
     }
 
     PendingReply pending;
-    sd_bus_slot* rawSlot = nullptr;
-    auto callTimeout = std::chrono::duration_cast<std::chrono::microseconds>(kTimeout);
-    r = sd_bus_call_async(bus.get(), &rawSlot, call.get(), onReply, &pending,
-                          static_cast<std::uint64_t>(callTimeout.count()));
+    sd_bus_slot* raw_slot = nullptr;
+    auto call_timeout = std::chrono::duration_cast<std::chrono::microseconds>(kTimeout);
+    r = sd_bus_call_async(bus.get(), &raw_slot, call.get(), on_reply, &pending,
+                          static_cast<std::uint64_t>(call_timeout.count()));
     // Declared after the bus so it is released first: no reply can reach `pending` afterwards.
-    std::unique_ptr<sd_bus_slot, SlotUnref> slot(rawSlot);
+    std::unique_ptr<sd_bus_slot, SlotUnref> slot(raw_slot);
     if (r < 0) {
         return failure(r, "cannot send the PowerOff call");
     }
@@ -129,14 +129,14 @@ Outcome requestPowerOff() {
     return pending.outcome;
 }
 
-DWORD lastErrorFor(int negativeErrno) {
-    return negativeErrno == -EACCES || negativeErrno == -EPERM ? ERROR_ACCESS_DENIED
-                                                               : ERROR_SERVICE_NOT_ACTIVE;
+DWORD last_error_for(int negative_errno) {
+    return negative_errno == -EACCES || negative_errno == -EPERM ? ERROR_ACCESS_DENIED
+                                                                 : ERROR_SERVICE_NOT_ACTIVE;
 }
 
-BOOL fail(DWORD lastError, const std::string& reason) {
+BOOL fail(DWORD last_error, const std::string& reason) {
     sk::report("shutdown request failed: " + reason);
-    SetLastError(lastError);
+    SetLastError(last_error);
     return FALSE;
 }
 
@@ -150,9 +150,9 @@ extern "C" BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD /*dwReason*/) {
         return fail(ERROR_NOT_SUPPORTED, reason);
     }
     try {
-        Outcome outcome = requestPowerOff();
+        Outcome outcome = request_power_off();
         if (outcome.error < 0) {
-            return fail(lastErrorFor(outcome.error), outcome.reason);
+            return fail(last_error_for(outcome.error), outcome.reason);
         }
         return TRUE;
     } catch (const std::bad_alloc&) {

@@ -9,11 +9,11 @@
 
 namespace {
 
-bool IsLeadByte(unsigned char byte) {
+bool is_lead_byte(unsigned char byte) {
     return IsDBCSLeadByte(byte) != FALSE;
 }
 
-int ShowCommand() {
+int show_command() {
     STARTUPINFOA info{};
     info.cb = sizeof info;
     GetStartupInfoA(&info);
@@ -24,7 +24,7 @@ int ShowCommand() {
 
 int main() {
     // A copy: the tools split the argument text in place.
-    std::string commandLine = GetCommandLineA();
-    char* arguments = ArgumentText(commandLine.data(), IsLeadByte);
-    return WinMain(GetModuleHandleA(nullptr), nullptr, arguments, ShowCommand());
+    std::string command_line = GetCommandLineA();
+    char* arguments = argument_text(command_line.data(), is_lead_byte);
+    return WinMain(GetModuleHandleA(nullptr), nullptr, arguments, show_command());
 }

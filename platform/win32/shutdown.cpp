@@ -34,7 +34,7 @@ DWORD enable_shutdown_privilege() {
 }
 
 void report_refusal(const char* step, DWORD error) {
-    sk::report(std::string("shutdown request failed: ") + step + ": " + LastErrorText(error));
+    sk::report(std::string("shutdown request failed: ") + step + ": " + last_error_text(error));
 }
 
 } // namespace

@@ -38,7 +38,7 @@ struct ReadCase {
 };
 
 std::vector<ReadCase> read_cases() {
-    const std::string longValue(5000, 'v');
+    const std::string long_value(5000, 'v');
     return {
         {"plain", "[s]\nk=v\n", "s", "k", "v"},
         {"names ignore ASCII case", "[Sec]\nKey=v\n", "sEC", "kEY", "v"},
@@ -79,7 +79,7 @@ std::vector<ReadCase> read_cases() {
         {"first copy of a key wins", "[s]\nk=1\nK=2\n", "s", "k", "1"},
         {"section of another name", "[s]\nk=v\n[t]\n", "t", "k", std::nullopt},
         {"missing section", "[s]\nk=v\n", "x", "k", std::nullopt},
-        {"long value", "[s]\nk=" + longValue + "\n", "s", "k", longValue},
+        {"long value", "[s]\nk=" + long_value + "\n", "s", "k", long_value},
         {"bytes that are not UTF-8", "[s]\nk=\xFF\xFE\x80\n", "s", "k", "\xFF\xFE\x80"},
         {"UTF-8 BOM before the first header", "\xEF\xBB\xBF[A]\nk=v\n", "a", "k", "v"},
         {"BOM, blanks, header", "\xEF\xBB\xBF \t[A]\r\nk=v\r\n", "A", "k", "v"},
@@ -441,8 +441,8 @@ TEST(DocumentEdit, RefusesWhatWouldChangeTheStructure) {
 TEST(DocumentEdit, RandomEditsMatchAModel) {
     std::mt19937 random(20240601);
     const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
-    const std::vector<std::string> sectionNames = {"a", "B", "c", "d d", "E"};
-    const std::vector<std::string> keyNames = {"k1", "K2", "k3", "key four", "k5", "k6"};
+    const std::vector<std::string> section_names = {"a", "B", "c", "d d", "E"};
+    const std::vector<std::string> key_names = {"k1", "K2", "k3", "key four", "k5", "k6"};
     const std::vector<std::string> values = {"1", " spaced ", "\"q\"", "", "x=y", "'"};
 
     std::string text = "; kept comment\r\n[a]\r\nk1=1\r\n\r\n[B]\r\nk3 = 3\r\n; trailer\r\n";
@@ -457,8 +457,8 @@ TEST(DocumentEdit, RandomEditsMatchAModel) {
     for (int round = 0; round < 30; ++round) {
         Document doc(text);
         for (int step = 0; step < 20; ++step) {
-            const std::string& section = sectionNames[pick(5)];
-            const std::string& key = keyNames[pick(6)];
+            const std::string& section = section_names[pick(5)];
+            const std::string& key = key_names[pick(6)];
             const std::pair id{lower(section), lower(key)};
             if (pick(3) == 0) {
                 doc.remove(section, key);
@@ -471,8 +471,8 @@ TEST(DocumentEdit, RandomEditsMatchAModel) {
         }
         text = doc.serialize();
         const Document again(text);
-        for (const std::string& section : sectionNames) {
-            for (const std::string& key : keyNames) {
+        for (const std::string& section : section_names) {
+            for (const std::string& key : key_names) {
                 const auto found = model.find({lower(section), lower(key)});
                 const std::optional<std::string> expected =
                     found == model.end() ? std::nullopt : std::optional(found->second);

@@ -262,7 +262,7 @@ TEST(ProfileWrite, FlushFailureIsReportedAndLeavesTheFile) {
         failures += WritePrivateProfileStringA("s", "k", "a longer value", file.c_str()) != TRUE;
         failures += WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str()) != FALSE;
         failures += GetLastError() != ERROR_HANDLE_DISK_FULL;
-        failures += LastErrorText(GetLastError()) != "disk full or file too large";
+        failures += last_error_text(GetLastError()) != "disk full or file too large";
         // Still pending: with the limit lifted, the next flush puts it on disk.
         const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
         ::setrlimit(RLIMIT_FSIZE, &none);
@@ -289,7 +289,7 @@ TEST(ProfileWrite, FlushAndDiscardFindEditsWhoseDirectoryWentAway) {
                 WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str()) != FALSE;
             failures += GetLastError() != ERROR_PATH_NOT_FOUND;
             // Dropped, the edits are not tried again at exit even when the directory is back.
-            failures += DiscardPrivateProfileChanges(file.c_str()) != TRUE;
+            failures += discard_profile_changes(file.c_str()) != TRUE;
             failures += ::mkdir((dir / "gone").c_str(), 0755) != 0;
             return failures;
         },
@@ -332,7 +332,7 @@ TEST(ProfileWrite, DiscardedEditsNeverReachTheFile) {
             int failures = 0;
             failures += WritePrivateProfileStringA("s", "k", "2", file.c_str()) != TRUE;
             failures += WritePrivateProfileStringA("new", "k", "v", file.c_str()) != TRUE;
-            failures += DiscardPrivateProfileChanges((dir / "./a.ini").c_str()) != TRUE;
+            failures += discard_profile_changes((dir / "./a.ini").c_str()) != TRUE;
             failures += value("s", "k", file) != "1"; // reads see the disk again
             failures += value("new", "k", file) != "<absent>";
             failures += WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str()) != TRUE;
@@ -342,7 +342,7 @@ TEST(ProfileWrite, DiscardedEditsNeverReachTheFile) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(errors, "");
     EXPECT_EQ(scratch::read(file), "[s]\nk=1\n");
-    EXPECT_EQ(DiscardPrivateProfileChanges(""), FALSE);
+    EXPECT_EQ(discard_profile_changes(""), FALSE);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 

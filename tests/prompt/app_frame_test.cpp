@@ -11,15 +11,16 @@ std::string g_trace;
 
 class TraceApp : public CWinApp {
   public:
-    TraceApp(BOOL initApplication, BOOL initInstance, int exitCode)
-        : m_initApplication(initApplication), m_initInstance(initInstance), m_exitCode(exitCode) {}
+    TraceApp(BOOL init_application, BOOL init_instance, int exit_code)
+        : init_application_(init_application), init_instance_(init_instance),
+          exit_code_(exit_code) {}
     BOOL InitApplication() override {
         g_trace += "InitApplication ";
-        return m_initApplication;
+        return init_application_;
     }
     BOOL InitInstance() override {
         g_trace += "InitInstance ";
-        return m_initInstance;
+        return init_instance_;
     }
     int Run() override {
         g_trace += "Run ";
@@ -27,20 +28,20 @@ class TraceApp : public CWinApp {
     }
     int ExitInstance() override {
         g_trace += "ExitInstance ";
-        return m_exitCode;
+        return exit_code_;
     }
 
   private:
-    BOOL m_initApplication;
-    BOOL m_initInstance;
-    int m_exitCode;
+    BOOL init_application_;
+    BOOL init_instance_;
+    int exit_code_;
 };
 
 TEST(AppFrame, StartPathCallsInitInstanceOnceAndEndsWithExitInstance) {
     struct Case {
-        BOOL initApplication;
-        BOOL initInstance;
-        int exitCode;
+        BOOL init_application;
+        BOOL init_instance;
+        int exit_code;
         int result;
         const char* trace;
     } cases[] = {
@@ -51,7 +52,7 @@ TEST(AppFrame, StartPathCallsInitInstanceOnceAndEndsWithExitInstance) {
         {FALSE, FALSE, 5, -1, "InitApplication "},
     };
     for (const Case& c : cases) {
-        TraceApp app(c.initApplication, c.initInstance, c.exitCode);
+        TraceApp app(c.init_application, c.init_instance, c.exit_code);
         g_trace.clear();
         char args[] = "ignored arguments";
         EXPECT_EQ(WinMain(nullptr, nullptr, args, 1), c.result);

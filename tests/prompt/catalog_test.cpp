@@ -20,17 +20,17 @@ class TempDir {
   public:
     TempDir() {
         char tmpl[] = "/tmp/sk-catalog-XXXXXX";
-        m_path = mkdtemp(tmpl);
+        path_ = mkdtemp(tmpl);
     }
-    ~TempDir() { fs::remove_all(m_path); }
-    const fs::path& path() const { return m_path; }
-    void Write(const std::string& name, const std::string& content) const {
-        fs::create_directories((m_path / name).parent_path());
-        std::ofstream(m_path / name, std::ios::binary) << content;
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+    void write_file(const std::string& name, const std::string& content) const {
+        fs::create_directories((path_ / name).parent_path());
+        std::ofstream(path_ / name, std::ios::binary) << content;
     }
 
   private:
-    fs::path m_path;
+    fs::path path_;
 };
 
 TEST(CatalogFormat, ParsesTextsEscapesAndComments) {
@@ -51,7 +51,7 @@ TEST(CatalogFormat, ParsesTextsEscapesAndComments) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> diagnostics;
-        EXPECT_EQ(catalog::ParseModule(c.content, "m.cat", diagnostics), c.texts) << c.content;
+        EXPECT_EQ(catalog::parse_module(c.content, "m.cat", diagnostics), c.texts) << c.content;
         EXPECT_EQ(diagnostics, std::vector<std::string>{}) << c.content;
     }
 }
@@ -77,7 +77,7 @@ TEST(CatalogFormat, IgnoresMalformedLinesWithAMessageNamingFileAndLine) {
     for (const Case& c : cases) {
         std::vector<std::string> diagnostics;
         catalog::Texts texts =
-            catalog::ParseModule("5 before\n" + c.line + "\n6 after\n", "dir/m.cat", diagnostics);
+            catalog::parse_module("5 before\n" + c.line + "\n6 after\n", "dir/m.cat", diagnostics);
         EXPECT_EQ(texts, (catalog::Texts{{5, "before"}, {6, "after"}})) << c.line;
         ASSERT_EQ(diagnostics.size(), 1U) << c.line;
         EXPECT_EQ(diagnostics[0].rfind("dir/m.cat:2: " + c.why, 0), 0U) << diagnostics[0];
@@ -87,7 +87,7 @@ TEST(CatalogFormat, IgnoresMalformedLinesWithAMessageNamingFileAndLine) {
 
 TEST(CatalogFormat, FirstCopyOfARepeatedNumberWins) {
     std::vector<std::string> diagnostics;
-    catalog::Texts texts = catalog::ParseModule("1 first\n# c\n1 second\n", "m.cat", diagnostics);
+    catalog::Texts texts = catalog::parse_module("1 first\n# c\n1 second\n", "m.cat", diagnostics);
     EXPECT_EQ(texts, (catalog::Texts{{1, "first"}}));
     EXPECT_EQ(diagnostics,
               std::vector<std::string>{"m.cat:3: message 1 already given on line 1; line ignored"});
@@ -98,7 +98,7 @@ TEST(CatalogText, NeverWritesMoreThan1028Bytes) {
         std::string text(length, 'x');
         char buffer[CATALOG_TEXT_MAX + 16];
         std::memset(buffer, '#', sizeof buffer);
-        bool cut = catalog::CopyText(text, buffer);
+        bool cut = catalog::copy_text(text, buffer);
 
         std::size_t kept = std::min<std::size_t>(length, CATALOG_TEXT_MAX - 1);
         EXPECT_EQ(cut, length > kept) << length;
@@ -111,7 +111,7 @@ TEST(CatalogLookup, FindsModuleFilesByExactNameThenIgnoringCase) {
     TempDir dir;
     for (const char* name :
          {"DSMSG.cat", "mixed.CAT", "dup.cat", "DUP.cat", "Other.txt", "both.cat"}) {
-        dir.Write(name, "1 x\n");
+        dir.write_file(name, "1 x\n");
     }
     fs::create_directories(dir.path() / "folder.cat");
     fs::create_directories(dir.path() / "Both.cat");
@@ -119,7 +119,7 @@ TEST(CatalogLookup, FindsModuleFilesByExactNameThenIgnoringCase) {
     ASSERT_EQ(mkfifo((dir.path() / "fifo.cat").c_str(), 0600), 0);
     fs::create_symlink("loop.cat", dir.path() / "loop.cat");
     fs::create_symlink("nowhere", dir.path() / "dangling.cat");
-    dir.Write("../outside.cat", "1 x\n");
+    dir.write_file("../outside.cat", "1 x\n");
     const std::string d = dir.path().string();
     struct Case {
         std::string module;
@@ -146,7 +146,7 @@ TEST(CatalogLookup, FindsModuleFilesByExactNameThenIgnoringCase) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> diagnostics;
-        std::string found = catalog::FindModuleFile(d, c.module, diagnostics);
+        std::string found = catalog::find_module_file(d, c.module, diagnostics);
         EXPECT_EQ(found, c.file.empty() ? "" : (dir.path() / c.file).string()) << c.module;
         if (c.diagnostic.empty()) {
             EXPECT_EQ(diagnostics, std::vector<std::string>{}) << c.module;
@@ -160,7 +160,7 @@ TEST(CatalogLookup, FindsModuleFilesByExactNameThenIgnoringCase) {
 
 TEST(CatalogLookup, SaysWhenTheCatalogDirectoryIsNoDirectory) {
     TempDir dir;
-    dir.Write("plain", "1 x\n");
+    dir.write_file("plain", "1 x\n");
     const std::pair<std::string, std::string> cases[] = {
         {(dir.path() / "plain").string(),
          "the catalog directory " + (dir.path() / "plain").string() + " is not a directory"},
@@ -168,18 +168,18 @@ TEST(CatalogLookup, SaysWhenTheCatalogDirectoryIsNoDirectory) {
          "no catalog module \"DSMSG\" in " + (dir.path() / "missing").string() +
              " (looked for DSMSG.cat; the directory does not exist)"},
     };
-    for (const auto& [catalogDir, diagnostic] : cases) {
+    for (const auto& [catalog_dir, diagnostic] : cases) {
         std::vector<std::string> diagnostics;
-        EXPECT_EQ(catalog::FindModuleFile(catalogDir, "DSMSG", diagnostics), "");
+        EXPECT_EQ(catalog::find_module_file(catalog_dir, "DSMSG", diagnostics), "");
         EXPECT_EQ(diagnostics, std::vector<std::string>{diagnostic});
     }
 }
 
 TEST(CatalogLookup, DirectoryComesFromTheEnvironmentOrLiesNextToTheLibrary) {
-    EXPECT_EQ(catalog::CatalogDirectory("/x/cat", "/opt/kit/lib"), "/x/cat");
-    EXPECT_EQ(catalog::CatalogDirectory("", "/opt/kit/lib"),
+    EXPECT_EQ(catalog::catalog_directory("/x/cat", "/opt/kit/lib"), "/x/cat");
+    EXPECT_EQ(catalog::catalog_directory("", "/opt/kit/lib"),
               "/opt/kit/lib/../share/setupkit/catalog");
-    EXPECT_EQ(catalog::CatalogDirectory(nullptr, "/opt/kit/lib"),
+    EXPECT_EQ(catalog::catalog_directory(nullptr, "/opt/kit/lib"),
               "/opt/kit/lib/../share/setupkit/catalog");
 }
 
@@ -187,9 +187,9 @@ TEST(CatalogLookup, DirectoryComesFromTheEnvironmentOrLiesNextToTheLibrary) {
 class CatalogLibrary : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_dir.Write("TEST.cat", "1601 Title\n1602 caf\\xe9\\n\n1603 \\q\n1604 " +
-                                    std::string(2000, 'L') + "\n");
-        setenv("DRENLIB_CATALOG", m_dir.path().c_str(), 1);
+        dir_.write_file("TEST.cat", "1601 Title\n1602 caf\\xe9\\n\n1603 \\q\n1604 " +
+                                        std::string(2000, 'L') + "\n");
+        setenv("DRENLIB_CATALOG", dir_.path().c_str(), 1);
         uint32_t version = 0;
         CatalogStartup(&version);
         EXPECT_EQ(version, 1U);
@@ -197,14 +197,14 @@ class CatalogLibrary : public ::testing::Test {
     void TearDown() override { unsetenv("DRENLIB_CATALOG"); }
 
     // Selects a module and returns what it wrote on stderr.
-    static std::string Select(const char* module, int expected) {
+    static std::string select_module(const char* module, int expected) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(CatalogSelectModule(module), expected) << module;
         return ::testing::internal::GetCapturedStderr();
     }
 
     // Fetches a text into a buffer with a guard area; returns the text and its stderr.
-    static std::pair<std::string, std::string> Get(uint32_t number, int expected) {
+    static std::pair<std::string, std::string> get_text(uint32_t number, int expected) {
         char buffer[CATALOG_TEXT_MAX + 16];
         std::memset(buffer, '#', sizeof buffer);
         ::testing::internal::CaptureStderr();
@@ -214,26 +214,26 @@ class CatalogLibrary : public ::testing::Test {
         return {buffer, err};
     }
 
-    TempDir m_dir;
+    TempDir dir_;
 };
 
 TEST_F(CatalogLibrary, AnswersTextsOfTheSelectedModule) {
-    std::string err = Select("test", 1);
+    std::string err = select_module("test", 1);
     EXPECT_NE(err.find("TEST.cat:3: unknown escape"), std::string::npos) << err;
-    EXPECT_EQ(Get(1601, 1).first, "Title");
-    EXPECT_EQ(Get(1602, 1).first, "caf\xe9\n");
+    EXPECT_EQ(get_text(1601, 1).first, "Title");
+    EXPECT_EQ(get_text(1602, 1).first, "caf\xe9\n");
 
-    auto [longText, cutMessage] = Get(1604, 1);
-    EXPECT_EQ(longText, std::string(CATALOG_TEXT_MAX - 1, 'L'));
-    EXPECT_NE(cutMessage.find("cut to 1027"), std::string::npos) << cutMessage;
+    auto [long_text, cut_message] = get_text(1604, 1);
+    EXPECT_EQ(long_text, std::string(CATALOG_TEXT_MAX - 1, 'L'));
+    EXPECT_NE(cut_message.find("cut to 1027"), std::string::npos) << cut_message;
 }
 
 TEST_F(CatalogLibrary, DiagnosticsQuoteOutsideTextHarmlessly) {
     // What stderr quotes from a catalog file, a module name or a directory name goes through
     // the display rules: no ESC or C1 control reaches the terminal stderr is on.
-    m_dir.Write("HOSTILE.cat", "1 \\\x1b[31m\n2 \\\xc3\xa9\n3 \\\x9b\n4 \\\xc2\x9b\n");
+    dir_.write_file("HOSTILE.cat", "1 \\\x1b[31m\n2 \\\xc3\xa9\n3 \\\x9b\n4 \\\xc2\x9b\n");
     setenv("LC_ALL", "C.UTF-8", 1);
-    std::string err = Select("HOSTILE", 1);
+    std::string err = select_module("HOSTILE", 1);
     EXPECT_NE(err.find("HOSTILE.cat:1: unknown escape \\?; line ignored"), std::string::npos)
         << err;
     EXPECT_NE(err.find("HOSTILE.cat:2: unknown escape \\\xc3\xa9; line ignored"), std::string::npos)
@@ -243,9 +243,9 @@ TEST_F(CatalogLibrary, DiagnosticsQuoteOutsideTextHarmlessly) {
         << err;
     EXPECT_NE(err.find("HOSTILE.cat:4: unknown escape \\?; line ignored"), std::string::npos)
         << err;
-    err += Select("N\x1b[2J\xc2\x9b", 0);
+    err += select_module("N\x1b[2J\xc2\x9b", 0);
     setenv("LC_ALL", "C", 1);
-    err += Select("\xe9\x07", 0);
+    err += select_module("\xe9\x07", 0);
     EXPECT_NE(err.find("no catalog module \"N?[2J?\""), std::string::npos) << err;
     EXPECT_NE(err.find("no catalog module \"??\""), std::string::npos) << err;
     for (const char* raw : {"\x1b", "\x07", "\x9b"}) {
@@ -255,15 +255,15 @@ TEST_F(CatalogLibrary, DiagnosticsQuoteOutsideTextHarmlessly) {
 }
 
 TEST_F(CatalogLibrary, UnknownNumberOrModuleGivesAVisiblePlaceholder) {
-    Select("TEST", 1);
-    auto [text, err] = Get(1603, 0); // its line was malformed
+    select_module("TEST", 1);
+    auto [text, err] = get_text(1603, 0); // its line was malformed
     EXPECT_EQ(text, "[missing text TEST 1603]");
     EXPECT_NE(err.find("no text 1603 in"), std::string::npos) << err;
 
-    err = Select("NOPE", 0);
-    EXPECT_NE(err.find("no catalog module \"NOPE\" in " + m_dir.path().string()), std::string::npos)
+    err = select_module("NOPE", 0);
+    EXPECT_NE(err.find("no catalog module \"NOPE\" in " + dir_.path().string()), std::string::npos)
         << err;
-    EXPECT_EQ(Get(1601, 0).first, "[missing text NOPE 1601]");
+    EXPECT_EQ(get_text(1601, 0).first, "[missing text NOPE 1601]");
 }
 
 TEST(CatalogLibraryFile, WithoutTheEnvironmentReadsTheCatalogNextToTheLibrary) {
@@ -271,7 +271,7 @@ TEST(CatalogLibraryFile, WithoutTheEnvironmentReadsTheCatalogNextToTheLibrary) {
     TempDir tree;
     fs::create_directories(tree.path() / "lib");
     fs::copy_file(DRENLIB_FILE, tree.path() / "lib/libdrenlib.so");
-    tree.Write("share/setupkit/catalog/HERE.cat", "1601 from the copy's tree\n");
+    tree.write_file("share/setupkit/catalog/HERE.cat", "1601 from the copy's tree\n");
     unsetenv("DRENLIB_CATALOG");
 
     void* lib = dlopen((tree.path() / "lib/libdrenlib.so").c_str(), RTLD_NOW | RTLD_LOCAL);

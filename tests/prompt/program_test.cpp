@@ -11,17 +11,17 @@ namespace {
 
 class Program : public ::testing::Test {
   protected:
-    void SetUp() override { rec::Reset(); }
+    void SetUp() override { rec::reset(); }
 
     // Gives each body text, in order, and the title the given texts.
-    static void GiveTexts(const std::vector<std::string>& parts, const std::string& title) {
+    static void give_texts(const std::vector<std::string>& parts, const std::string& title) {
         for (std::size_t i = 0; i < parts.size(); ++i) {
             rec::texts[kProgram.body[i]] = parts[i];
         }
         rec::texts[PROMPT_TITLE] = title;
     }
 
-    static std::vector<std::string> DistinctParts(std::size_t length) {
+    static std::vector<std::string> distinct_parts(std::size_t length) {
         std::vector<std::string> parts;
         for (std::size_t i = 0; i < kProgram.body.size(); ++i) {
             parts.emplace_back(length, static_cast<char>('a' + i));
@@ -29,7 +29,7 @@ class Program : public ::testing::Test {
         return parts;
     }
 
-    static std::vector<std::string> CallsAfterBox() {
+    static std::vector<std::string> calls_after_box() {
         auto box = std::find(rec::calls.begin(), rec::calls.end(), "MessageBoxA");
         return box == rec::calls.end() ? std::vector<std::string>{}
                                        : std::vector<std::string>(box + 1, rec::calls.end());
@@ -41,8 +41,8 @@ TEST_F(Program, RegistersItsApplicationObjectBeforeTheEntryRuns) {
 }
 
 TEST_F(Program, OpensTheCatalogThenFetchesTheBodyInOrderAndTheTitleLast) {
-    GiveTexts(DistinctParts(3), "Title");
-    RunProgram();
+    give_texts(distinct_parts(3), "Title");
+    run_program();
 
     std::vector<std::string> expected = {"CatalogStartup",
                                          std::string("CatalogSelectModule ") + kProgram.module};
@@ -55,30 +55,30 @@ TEST_F(Program, OpensTheCatalogThenFetchesTheBodyInOrderAndTheTitleLast) {
 
     EXPECT_EQ(rec::owner, nullptr);
     EXPECT_EQ(rec::style, kProgram.style);
-    EXPECT_EQ(rec::body, kProgram.layout(DistinctParts(3)));
+    EXPECT_EQ(rec::body, kProgram.layout(distinct_parts(3)));
     EXPECT_EQ(rec::caption, "Title");
-    EXPECT_EQ(rec::captionAddress, g_szPromptText) << "the title is shown from the shared buffer";
+    EXPECT_EQ(rec::caption_address, g_szPromptText) << "the title is shown from the shared buffer";
 }
 
 TEST_F(Program, JoinsTheBodyTextsWithTheirLineFeeds) {
     for (const auto& [parts, body] : kProgram.bodies) {
-        rec::Reset();
-        GiveTexts(parts, "T");
-        RunProgram();
+        rec::reset();
+        give_texts(parts, "T");
+        run_program();
         EXPECT_EQ(rec::body, body);
     }
 }
 
 TEST_F(Program, ReusesTheStaleBufferWhenTheCatalogWritesNothing) {
-    std::vector<std::string> parts = DistinctParts(2);
-    GiveTexts(parts, "unused");
+    std::vector<std::string> parts = distinct_parts(2);
+    give_texts(parts, "unused");
     // The first body text is left unwritten, so the buffer's initial "" is used; a third one,
     // where there is one, is left unwritten and repeats the second. The title is left unwritten
     // and shows the last body text.
     rec::texts.erase(kProgram.body[0]);
     rec::texts.erase(kProgram.body[2 % kProgram.body.size()]);
     rec::texts.erase(PROMPT_TITLE);
-    RunProgram();
+    run_program();
 
     std::vector<std::string> seen = parts;
     seen[0] = "";
@@ -92,33 +92,33 @@ TEST_F(Program, ReusesTheStaleBufferWhenTheCatalogWritesNothing) {
 TEST_F(Program, CutsABodyTooLongForItsBufferAndTextsTooLongForTheSharedOne) {
     // Texts of 1,027 bytes each overfill every body buffer; the title overfills the shared
     // buffer with no NUL at all and must still read as 1,027 characters.
-    std::vector<std::string> parts = DistinctParts(CATALOG_TEXT_MAX - 1);
-    GiveTexts(parts, std::string(CATALOG_TEXT_MAX + 10, 'T'));
-    RunProgram();
+    std::vector<std::string> parts = distinct_parts(CATALOG_TEXT_MAX - 1);
+    give_texts(parts, std::string(CATALOG_TEXT_MAX + 10, 'T'));
+    run_program();
 
     std::string full = kProgram.layout(parts);
-    ASSERT_GT(full.size(), kProgram.bodySize - 1);
-    EXPECT_EQ(rec::body, full.substr(0, kProgram.bodySize - 1));
+    ASSERT_GT(full.size(), kProgram.body_size - 1);
+    EXPECT_EQ(rec::body, full.substr(0, kProgram.body_size - 1));
     EXPECT_EQ(rec::caption, std::string(CATALOG_TEXT_MAX - 1, 'T'));
 }
 
 TEST_F(Program, AnswerDecidesExitCodeAndTheShutdownRequest) {
-    const std::vector<std::string> yesPath = {"CreateEventA", "WaitForSingleObject 3000",
-                                              "ExitWindowsEx 1 0"};
+    const std::vector<std::string> yes_path = {"CreateEventA", "WaitForSingleObject 3000",
+                                               "ExitWindowsEx 1 0"};
     for (int answer : {IDYES, IDNO, 0, IDOK, IDCANCEL, -1, 42}) {
         SCOPED_TRACE("answer " + std::to_string(answer));
-        rec::Reset();
+        rec::reset();
         rec::answer = answer;
-        int code = RunProgram();
+        int code = run_program();
 
         bool yes = answer == IDYES;
-        EXPECT_EQ(code, yes ? kProgram.exitAfterYes : kProgram.exitOtherwise);
-        if (kProgram.shutsDownAfterYes && yes) {
-            EXPECT_EQ(CallsAfterBox(), yesPath);
-            EXPECT_TRUE(rec::eventArgsAsExpected);
-            EXPECT_TRUE(rec::waitedOnCreatedEvent);
+        EXPECT_EQ(code, yes ? kProgram.exit_after_yes : kProgram.exit_otherwise);
+        if (kProgram.shuts_down_after_yes && yes) {
+            EXPECT_EQ(calls_after_box(), yes_path);
+            EXPECT_TRUE(rec::event_args_as_expected);
+            EXPECT_TRUE(rec::waited_on_created_event);
         } else {
-            EXPECT_EQ(CallsAfterBox(), std::vector<std::string>{});
+            EXPECT_EQ(calls_after_box(), std::vector<std::string>{});
         }
     }
 }

@@ -9,21 +9,21 @@ namespace {
 char g_event; // its address is the recording event's handle
 }
 
-void rec::Reset() {
+void rec::reset() {
     texts.clear();
     answer = IDNO;
     calls.clear();
     owner = reinterpret_cast<HWND>(&g_event);
     body.clear();
     caption.clear();
-    captionAddress = nullptr;
+    caption_address = nullptr;
     style = 0;
-    eventArgsAsExpected = false;
-    waitedOnCreatedEvent = false;
+    event_args_as_expected = false;
+    waited_on_created_event = false;
     std::memset(g_szPromptText, 0, sizeof g_szPromptText);
 }
 
-int RunProgram() {
+int run_program() {
     char args[] = "";
     return WinMain(nullptr, nullptr, args, 1);
 }
@@ -60,7 +60,7 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     rec::owner = hWnd;
     rec::body = lpText;
     rec::caption = lpCaption;
-    rec::captionAddress = lpCaption;
+    rec::caption_address = lpCaption;
     rec::style = uType;
     return rec::answer;
 }
@@ -68,14 +68,14 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
 HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset,
                            BOOL bInitialState, LPCSTR lpName) {
     rec::calls.push_back("CreateEventA");
-    rec::eventArgsAsExpected =
+    rec::event_args_as_expected =
         lpEventAttributes == nullptr && !bManualReset && !bInitialState && lpName == nullptr;
     return &g_event;
 }
 
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     rec::calls.push_back("WaitForSingleObject " + std::to_string(dwMilliseconds));
-    rec::waitedOnCreatedEvent = hHandle == &g_event;
+    rec::waited_on_created_event = hHandle == &g_event;
     return WAIT_TIMEOUT;
 }
 

@@ -28,15 +28,15 @@ inline std::vector<std::string> calls;
 inline HWND owner = nullptr;
 inline std::string body;
 inline std::string caption;
-inline const char* captionAddress = nullptr;
+inline const char* caption_address = nullptr;
 inline UINT style = 0;
 
 // What the Yes path was given.
-inline bool eventArgsAsExpected = false; // no attributes, auto-reset, not signalled, unnamed
-inline bool waitedOnCreatedEvent = false;
+inline bool event_args_as_expected = false; // no attributes, auto-reset, not signalled, unnamed
+inline bool waited_on_created_event = false;
 
 // Clears the record and the answers, and g_szPromptText as a fresh process has it.
-void Reset();
+void reset();
 
 } // namespace rec
 
@@ -44,11 +44,11 @@ void Reset();
 struct ProgramUnderTest {
     const char* module;
     std::vector<DWORD> body; // body numbers in fetch order
-    std::size_t bodySize;    // bytes of the body buffer
+    std::size_t body_size;   // bytes of the body buffer
     UINT style;
-    int exitAfterYes;
-    int exitOtherwise;
-    bool shutsDownAfterYes;
+    int exit_after_yes;
+    int exit_otherwise;
+    bool shuts_down_after_yes;
     // The body the layout gives for these texts, from the program's layout table.
     std::string (*layout)(const std::vector<std::string>& parts);
     // Body texts and the body they must give, written out.
@@ -57,4 +57,4 @@ struct ProgramUnderTest {
 extern const ProgramUnderTest kProgram;
 
 // Runs the program once, as the process entry would, and returns its exit code.
-int RunProgram();
+int run_program();

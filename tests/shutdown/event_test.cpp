@@ -17,7 +17,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-milliseconds elapsedSince(Clock::time_point start) {
+milliseconds elapsed_since(Clock::time_point start) {
     return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
 }
 
@@ -28,15 +28,15 @@ TEST(Wait, UnsignalledEventWaitsTheFullTimeOut) {
         ASSERT_NE(event, nullptr);
         auto start = Clock::now();
         EXPECT_EQ(WaitForSingleObject(event, timeout), WAIT_TIMEOUT);
-        EXPECT_GE(elapsedSince(start), milliseconds(timeout));
+        EXPECT_GE(elapsed_since(start), milliseconds(timeout));
     }
 }
 
 TEST(Wait, InitialStateAndResetMode) {
     struct Case {
         const char* name;
-        BOOL manualReset;
-        BOOL initialState;
+        BOOL manual_reset;
+        BOOL initial_state;
         DWORD first;
         DWORD second;
     };
@@ -48,7 +48,7 @@ TEST(Wait, InitialStateAndResetMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HANDLE event = CreateEventA(nullptr, c.manualReset, c.initialState, nullptr);
+        HANDLE event = CreateEventA(nullptr, c.manual_reset, c.initial_state, nullptr);
         ASSERT_NE(event, nullptr);
         EXPECT_EQ(WaitForSingleObject(event, 20), c.first);
         EXPECT_EQ(WaitForSingleObject(event, 0), c.second);
@@ -56,12 +56,12 @@ TEST(Wait, InitialStateAndResetMode) {
 }
 
 TEST(Wait, InvalidHandleFailsAtOnce) {
-    int notAnEvent = 0;
-    HANDLE realEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    ASSERT_NE(realEvent, nullptr);
+    int not_an_event = 0;
+    HANDLE real_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(real_event, nullptr);
     const HANDLE handles[] = {
-        nullptr, &notAnEvent, reinterpret_cast<HANDLE>(-1),
-        static_cast<char*>(realEvent) + 1, // inside an event, but not its handle
+        nullptr, &not_an_event, reinterpret_cast<HANDLE>(-1),
+        static_cast<char*>(real_event) + 1, // inside an event, but not its handle
     };
     for (HANDLE h : handles) {
         SCOPED_TRACE(h);
@@ -81,15 +81,15 @@ TEST(Wait, NamedEventIsNotSupported) {
     EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
 }
 
-std::atomic<int> signalsCaught{0};
-void countSignal(int) {
-    signalsCaught.fetch_add(1);
+std::atomic<int> signals_caught{0};
+void count_signal(int) {
+    signals_caught.fetch_add(1);
 }
 
 TEST(Wait, SignalsDoNotShortenTheWait) {
     struct sigaction action = {};
     struct sigaction previous = {};
-    action.sa_handler = countSignal;
+    action.sa_handler = count_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no SA_RESTART: interrupted system calls report EINTR
     ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
@@ -99,7 +99,7 @@ TEST(Wait, SignalsDoNotShortenTheWait) {
     const DWORD timeout = 300;
     std::atomic<bool> waiting{true};
     pthread_t waiter = pthread_self();
-    signalsCaught = 0;
+    signals_caught = 0;
     std::thread interrupter([&] {
         while (waiting) {
             pthread_kill(waiter, SIGUSR1);
@@ -108,26 +108,26 @@ TEST(Wait, SignalsDoNotShortenTheWait) {
     });
     auto start = Clock::now();
     DWORD result = WaitForSingleObject(event, timeout);
-    auto elapsed = elapsedSince(start);
+    auto elapsed = elapsed_since(start);
     waiting = false;
     interrupter.join();
     sigaction(SIGUSR1, &previous, nullptr);
 
     EXPECT_EQ(result, WAIT_TIMEOUT);
     EXPECT_GE(elapsed, milliseconds(timeout));
-    EXPECT_GT(signalsCaught.load(), 1) << "the wait was never interrupted";
+    EXPECT_GT(signals_caught.load(), 1) << "the wait was never interrupted";
 }
 
 // Two threads wait on one event that is set once: an auto-reset event releases exactly one of
 // them, a manual-reset event both.
 TEST(Wait, SetEventReleasesWaiters) {
     struct Case {
-        BOOL manualReset;
+        BOOL manual_reset;
         int released;
     };
     for (Case c : {Case{FALSE, 1}, Case{TRUE, 2}}) {
-        SCOPED_TRACE(c.manualReset ? "manual-reset" : "auto-reset");
-        HANDLE event = CreateEventA(nullptr, c.manualReset, FALSE, nullptr);
+        SCOPED_TRACE(c.manual_reset ? "manual-reset" : "auto-reset");
+        HANDLE event = CreateEventA(nullptr, c.manual_reset, FALSE, nullptr);
         ASSERT_NE(event, nullptr);
         std::vector<DWORD> results(2);
         std::vector<std::thread> waiters;

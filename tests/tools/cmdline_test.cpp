@@ -9,14 +9,14 @@
 
 namespace {
 
-bool LeadsAt0x81(unsigned char byte) {
+bool leads_at_0x81(unsigned char byte) {
     return byte == 0x81;
 }
 
 struct ArgumentCase {
     const char* name;
-    std::string commandLine;
-    LeadBytePredicate isLeadByte;
+    std::string command_line;
+    LeadBytePredicate is_lead_byte;
     std::string expected;
 };
 
@@ -29,8 +29,8 @@ class ArgumentTextTest : public testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(ArgumentTextTest, StartsAfterProgramNameAndBlanks) {
     const ArgumentCase& c = GetParam();
-    std::string line = c.commandLine;
-    char* text = ArgumentText(line.data(), c.isLeadByte);
+    std::string line = c.command_line;
+    char* text = argument_text(line.data(), c.is_lead_byte);
     // The result lies inside the command line, so WinMain can split it in place.
     ASSERT_GE(text, line.data());
     ASSERT_LE(text, line.data() + line.size());
@@ -60,10 +60,10 @@ const ArgumentCase kArgumentCases[] = {
     {"QuoteInsidePlainNameIsPlain", "set\"up a.ini", nullptr, "a.ini"},
     {"BlanksInsideArgumentsKept", "x \"a b\"\tc", nullptr, "\"a b\"\tc"},
     // 0x81 leads a pair: the quote after it is its trail byte and does not close the name.
-    {"TrailByteIsNoClosingQuote", "\"se\x81\"tup\" a.ini", LeadsAt0x81, "a.ini"},
+    {"TrailByteIsNoClosingQuote", "\"se\x81\"tup\" a.ini", leads_at_0x81, "a.ini"},
     {"SameBytesWithoutCodePage", "\"se\x81\"tup\" a.ini", nullptr, "tup\" a.ini"},
-    {"LeadByteAtEndEndsName", "\"setup\x81", LeadsAt0x81, ""},
-    {"LeadByteOutsideQuotesIsPlain", "se\x81 a.ini", LeadsAt0x81, "a.ini"},
+    {"LeadByteAtEndEndsName", "\"setup\x81", leads_at_0x81, ""},
+    {"LeadByteOutsideQuotesIsPlain", "se\x81 a.ini", leads_at_0x81, "a.ini"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ArgumentTextTest, testing::ValuesIn(kArgumentCases),
@@ -85,7 +85,7 @@ class SplitFileNamesTest : public testing::TestWithParam<SplitCase> {};
 TEST_P(SplitFileNamesTest, SplitsOnSpacesOnly) {
     const SplitCase& c = GetParam();
     std::string text = c.text;
-    const FileNames names = SplitFileNames(text.data());
+    const FileNames names = split_file_names(text.data());
     if (c.source == nullptr) {
         EXPECT_EQ(names.source, nullptr);
     } else {
@@ -115,15 +115,15 @@ const SplitCase kSplitCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, SplitFileNamesTest, testing::ValuesIn(kSplitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SplitFileNames, NullTextNamesNothing) {
-    const FileNames names = SplitFileNames(nullptr);
+TEST(split_file_names, NullTextNamesNothing) {
+    const FileNames names = split_file_names(nullptr);
     EXPECT_EQ(names.source, nullptr);
     EXPECT_EQ(names.destination, nullptr);
 }
 
 TEST(ArgumentAndSplit, QuotedProgramDirectlyFollowedYieldsBothNames) {
     std::string line = "\"C:\\Setup Dir\\merge.exe\"src.ini  dst.ini";
-    const FileNames names = SplitFileNames(ArgumentText(line.data()));
+    const FileNames names = split_file_names(argument_text(line.data()));
     ASSERT_NE(names.destination, nullptr);
     EXPECT_STREQ(names.source, "src.ini");
     EXPECT_STREQ(names.destination, "dst.ini");

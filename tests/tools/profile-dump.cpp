@@ -10,24 +10,24 @@
 #include "winapi.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
-    const char* file = SplitFileNames(lpCmdLine).source;
+    const char* file = split_file_names(lpCmdLine).source;
     if (file == nullptr) {
-        return ReportUsage("FILE");
+        return report_usage("FILE");
     }
-    const auto sections = ReadWholeList(nullptr, file);
+    const auto sections = read_whole_list(nullptr, file);
     if (!sections) {
-        return ReportFileFailure("read", file);
+        return report_file_failure("read", file);
     }
     for (const char* section : *sections) {
         std::printf("[%s]\n", section);
-        const auto keys = ReadWholeList(section, file);
+        const auto keys = read_whole_list(section, file);
         if (!keys) {
-            return ReportFileFailure("read", file);
+            return report_file_failure("read", file);
         }
         for (const char* key : *keys) {
-            const auto value = ReadWholeValue(section, key, file);
+            const auto value = read_whole_value(section, key, file);
             if (!value) {
-                return ReportFileFailure("read", file);
+                return report_file_failure("read", file);
             }
             std::printf("%s=\"%s\"\n", key, value->c_str());
         }

@@ -26,7 +26,7 @@ class WholeReadTest : public testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    std::string Write(const std::string& name, const std::string& text) {
+    std::string write_file(const std::string& name, const std::string& text) {
         const fs::path path = dir_ / name;
         std::ofstream(path, std::ios::binary) << text;
         return path.string();
@@ -35,7 +35,7 @@ class WholeReadTest : public testing::Test {
     fs::path dir_;
 };
 
-std::vector<std::string> Names(const NameList& list) {
+std::vector<std::string> names_of(const NameList& list) {
     std::vector<std::string> names;
     for (const char* name : list) {
         names.emplace_back(name);
@@ -45,7 +45,7 @@ std::vector<std::string> Names(const NameList& list) {
 
 // Names whose list (each name and its NUL) takes exactly `bytes` bytes: 9-byte names "S0000000",
 // "S0000001", ... and a last one that takes up the rest.
-std::vector<std::string> NamesFilling(size_t bytes) {
+std::vector<std::string> names_filling(size_t bytes) {
     std::vector<std::string> names;
     while (bytes > 18) {
         names.push_back("S" + std::string(7 - std::to_string(names.size()).size(), '0') +
@@ -60,24 +60,25 @@ TEST_F(WholeReadTest, SectionAndKeyListsOfEveryLengthArriveWhole) {
     // Around the first 256-byte area, where the operation reports a cut list, and well past it.
     for (size_t bytes : {200, 253, 254, 255, 256, 257, 511, 512, 3000}) {
         SCOPED_TRACE("list of " + std::to_string(bytes) + " bytes");
-        const std::vector<std::string> names = NamesFilling(bytes);
+        const std::vector<std::string> names = names_filling(bytes);
         std::string sections;
         std::string keys = "[Keys]\n";
         for (const std::string& name : names) {
             sections += "[" + name + "]\nk=v\n";
             keys += name + "=v\n";
         }
-        const std::string file = Write("lists" + std::to_string(bytes) + ".ini", sections + keys);
+        const std::string file =
+            write_file("lists" + std::to_string(bytes) + ".ini", sections + keys);
 
-        const auto sectionList = ReadWholeList(nullptr, file.c_str());
-        ASSERT_TRUE(sectionList.has_value());
-        std::vector<std::string> expectedSections = names;
-        expectedSections.emplace_back("Keys");
-        EXPECT_EQ(Names(*sectionList), expectedSections);
+        const auto section_list = read_whole_list(nullptr, file.c_str());
+        ASSERT_TRUE(section_list.has_value());
+        std::vector<std::string> expected_sections = names;
+        expected_sections.emplace_back("Keys");
+        EXPECT_EQ(names_of(*section_list), expected_sections);
 
-        const auto keyList = ReadWholeList("Keys", file.c_str());
-        ASSERT_TRUE(keyList.has_value());
-        EXPECT_EQ(Names(*keyList), names);
+        const auto key_list = read_whole_list("Keys", file.c_str());
+        ASSERT_TRUE(key_list.has_value());
+        EXPECT_EQ(names_of(*key_list), names);
     }
 }
 
@@ -87,45 +88,46 @@ TEST_F(WholeReadTest, ValuesOfEveryLengthArriveWhole) {
     for (size_t length : lengths) {
         text += "len" + std::to_string(length) + "=" + std::string(length, 'v') + "\n";
     }
-    const std::string file = Write("values.ini", text);
+    const std::string file = write_file("values.ini", text);
     for (size_t length : lengths) {
         const std::string key = "len" + std::to_string(length);
-        const auto value = ReadWholeValue("V", key.c_str(), file.c_str());
+        const auto value = read_whole_value("V", key.c_str(), file.c_str());
         ASSERT_TRUE(value.has_value()) << key;
         EXPECT_EQ(*value, std::string(length, 'v')) << key;
     }
 }
 
 TEST_F(WholeReadTest, AbsentNamesReadAsEmpty) {
-    const std::string file = Write("small.ini", "[Empty]\n[Full]\nk=v\n");
-    const auto noKeys = ReadWholeList("Empty", file.c_str());
-    ASSERT_TRUE(noKeys.has_value());
-    EXPECT_TRUE(noKeys->empty());
-    const auto noSection = ReadWholeList("Elsewhere", file.c_str());
-    ASSERT_TRUE(noSection.has_value());
-    EXPECT_TRUE(noSection->empty());
-    EXPECT_EQ(ReadWholeValue("Full", "missing", file.c_str()), std::optional<std::string>(""));
+    const std::string file = write_file("small.ini", "[Empty]\n[Full]\nk=v\n");
+    const auto no_keys = read_whole_list("Empty", file.c_str());
+    ASSERT_TRUE(no_keys.has_value());
+    EXPECT_TRUE(no_keys->empty());
+    const auto no_section = read_whole_list("Elsewhere", file.c_str());
+    ASSERT_TRUE(no_section.has_value());
+    EXPECT_TRUE(no_section->empty());
+    EXPECT_EQ(read_whole_value("Full", "missing", file.c_str()), std::optional<std::string>(""));
 
-    const auto noSections = ReadWholeList(nullptr, Write("blank.ini", "; nothing\n").c_str());
-    ASSERT_TRUE(noSections.has_value());
-    EXPECT_TRUE(noSections->empty());
+    const auto no_sections =
+        read_whole_list(nullptr, write_file("blank.ini", "; nothing\n").c_str());
+    ASSERT_TRUE(no_sections.has_value());
+    EXPECT_TRUE(no_sections->empty());
 }
 
 TEST_F(WholeReadTest, AStaleLastErrorIsNotTakenForAFailedRead) {
     // The system's profile operations leave the last error alone when they read a file; what an
     // earlier call left there must not turn a good read into a failure.
-    const std::string file = Write("stale.ini", "[S]\nk=v\n");
+    const std::string file = write_file("stale.ini", "[S]\nk=v\n");
     SetLastError(ERROR_ACCESS_DENIED);
-    const auto sections = ReadWholeList(nullptr, file.c_str());
+    const auto sections = read_whole_list(nullptr, file.c_str());
     ASSERT_TRUE(sections.has_value());
-    EXPECT_EQ(Names(*sections), std::vector<std::string>{"S"});
+    EXPECT_EQ(names_of(*sections), std::vector<std::string>{"S"});
     SetLastError(ERROR_ACCESS_DENIED);
-    EXPECT_EQ(ReadWholeValue("S", "k", file.c_str()), std::optional<std::string>("v"));
+    EXPECT_EQ(read_whole_value("S", "k", file.c_str()), std::optional<std::string>("v"));
 }
 
 TEST_F(WholeReadTest, MissingAndUnreadableFilesAreToldApart) {
     const std::string missing = (dir_ / "missing.ini").string();
-    const std::string missingDir = (dir_ / "no" / "dir.ini").string();
+    const std::string missing_dir = (dir_ / "no" / "dir.ini").string();
     const std::string directory = (dir_ / "sub.ini").string();
     fs::create_directory(directory);
 
@@ -133,18 +135,18 @@ TEST_F(WholeReadTest, MissingAndUnreadableFilesAreToldApart) {
         std::string file;
         bool missing;
     };
-    for (const Case& c : {Case{missing, true}, Case{missingDir, true}, Case{directory, false}}) {
+    for (const Case& c : {Case{missing, true}, Case{missing_dir, true}, Case{directory, false}}) {
         SCOPED_TRACE(c.file);
-        EXPECT_FALSE(ReadWholeList(nullptr, c.file.c_str()).has_value());
-        EXPECT_EQ(IsMissingFile(GetLastError()), c.missing);
+        EXPECT_FALSE(read_whole_list(nullptr, c.file.c_str()).has_value());
+        EXPECT_EQ(is_missing_file(GetLastError()), c.missing);
         EXPECT_NE(GetLastError(), ERROR_SUCCESS);
-        EXPECT_FALSE(ReadWholeList("S", c.file.c_str()).has_value());
-        EXPECT_FALSE(ReadWholeValue("S", "k", c.file.c_str()).has_value());
-        EXPECT_EQ(IsMissingFile(GetLastError()), c.missing);
+        EXPECT_FALSE(read_whole_list("S", c.file.c_str()).has_value());
+        EXPECT_FALSE(read_whole_value("S", "k", c.file.c_str()).has_value());
+        EXPECT_EQ(is_missing_file(GetLastError()), c.missing);
     }
 }
 
-TEST(FirstCopies, DropsRepeatsIgnoringAsciiCase) {
+TEST(first_copies, DropsRepeatsIgnoringAsciiCase) {
     const auto list = [](std::string names) {
         names.push_back('\0');
         return NameList(std::vector<char>(names.begin(), names.end()));
@@ -153,10 +155,10 @@ TEST(FirstCopies, DropsRepeatsIgnoringAsciiCase) {
         return std::vector<std::string>(names.begin(), names.end());
     };
     using Names = std::vector<std::string>;
-    EXPECT_EQ(strings(FirstCopies(list(""))), Names{});
-    EXPECT_EQ(strings(FirstCopies(list("a\0B\0A\0b\0c\0a\0"s))), (Names{"a", "B", "c"}));
+    EXPECT_EQ(strings(first_copies(list(""))), Names{});
+    EXPECT_EQ(strings(first_copies(list("a\0B\0A\0b\0c\0a\0"s))), (Names{"a", "B", "c"}));
     // Only ASCII letters fold, as the profile operations match names.
-    EXPECT_EQ(strings(FirstCopies(list("\xC4\0\xE4\0k\0K \0"s))),
+    EXPECT_EQ(strings(first_copies(list("\xC4\0\xE4\0k\0K \0"s))),
               (Names{"\xC4", "\xE4", "k", "K "}));
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Text(catalog_dword number) {
+std::string text_of(catalog_dword number) {
     char buffer[CATALOG_TEXT_MAX] = "";
     CatalogGetText(number, buffer);
     return buffer;
@@ -28,7 +28,7 @@ TEST(Drenlib, ReadsTheCatalogBesideItsOwnDirectoryByDefault) {
     catalog_dword version = 0;
     CatalogStartup(&version);
     EXPECT_EQ(CatalogSelectModule("insnote"), 1) << "module names ignore case";
-    EXPECT_EQ(Text(1601), "Tulex Setup");
+    EXPECT_EQ(text_of(1601), "Tulex Setup");
 }
 
 TEST(Drenlib, HandsUtf8AndWindows1252TextOverInTheAnsiCodePage) {
@@ -51,11 +51,11 @@ TEST(Drenlib, HandsUtf8AndWindows1252TextOverInTheAnsiCodePage) {
     catalog_dword version = 0;
     CatalogStartup(&version);
     ASSERT_EQ(CatalogSelectModule("TEXTS"), 1);
-    EXPECT_EQ(Text(1601), "caf\xe9");
-    EXPECT_EQ(Text(1602), "caf\xe9");
-    EXPECT_EQ(Text(1603), "\x80 5");
-    EXPECT_EQ(Text(1604), "? A");
-    EXPECT_EQ(Text(1605), "plain\ttext");
+    EXPECT_EQ(text_of(1601), "caf\xe9");
+    EXPECT_EQ(text_of(1602), "caf\xe9");
+    EXPECT_EQ(text_of(1603), "\x80 5");
+    EXPECT_EQ(text_of(1604), "? A");
+    EXPECT_EQ(text_of(1605), "plain\ttext");
     _putenv("DRENLIB_CATALOG=");
     fs::remove_all(dir);
 }

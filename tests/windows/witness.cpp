@@ -48,11 +48,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         return 2;
     }
     g_log.assign(log, n);
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = window_procedure;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = "SetupkitWitness";
-    RegisterClassA(&windowClass);
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = window_procedure;
+    window_class.hInstance = instance;
+    window_class.lpszClassName = "SetupkitWitness";
+    RegisterClassA(&window_class);
     HWND window = CreateWindowA("SetupkitWitness", "setupkit witness", WS_OVERLAPPEDWINDOW, 0, 0,
                                 200, 100, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-FileNames SplitFileNames(char* text) {
+FileNames split_file_names(char* text) {
     FileNames names{};
     if (text == nullptr) {
         return names;

@@ -10,4 +10,4 @@ struct FileNames {
 // name runs up to the next space, which becomes a NUL; leading and repeated spaces are skipped and
 // whatever follows the second name is ignored. Tabs, quotes and every other byte belong to the
 // names, so a name never holds a space. Returns pointers into text (text itself may be null).
-FileNames SplitFileNames(char* text);
+FileNames split_file_names(char* text);

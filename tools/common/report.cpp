@@ -7,29 +7,29 @@
 #include "wholeread.h"
 #include "winapi.h"
 
-int ReportUsage(const char* arguments) {
+int report_usage(const char* arguments) {
     sk::report(std::string("usage: ") + sk::program_name() + " " + arguments);
     return 2;
 }
 
-int ReportFileFailure(const char* what, const char* file) {
-    const std::string reason = LastErrorText(GetLastError());
+int report_file_failure(const char* what, const char* file) {
+    const std::string reason = last_error_text(GetLastError());
     sk::report(std::string("cannot ") + what + " " + file + ": " + reason);
     return 1;
 }
 
-int ReportEntryFailure(const char* section, const char* key, const char* file) {
-    const std::string reason = LastErrorText(GetLastError());
+int report_entry_failure(const char* section, const char* key, const char* file) {
+    const std::string reason = last_error_text(GetLastError());
     sk::report(std::string("cannot write key \"") + key + "\" of section \"" + section + "\" to " +
                file + ": " + reason);
     return 1;
 }
 
-bool ReportUnreadable(const char* file) {
+bool report_unreadable(const char* file) {
     const DWORD error = GetLastError();
-    if (error == ERROR_SUCCESS || IsMissingFile(error)) {
+    if (error == ERROR_SUCCESS || is_missing_file(error)) {
         return false;
     }
-    ReportFileFailure("read", file);
+    report_file_failure("read", file);
     return true;
 }

@@ -11,11 +11,11 @@ constexpr DWORD kFirstArea = 256;
 // Growing stops here: a larger list or value is not a profile anyone means to merge.
 constexpr DWORD kLargestArea = DWORD{1} << 30;
 
-// Reads into an area that doubles until the read reports that it fitted. tooLong(result, size)
+// Reads into an area that doubles until the read reports that it fitted. too_long(result, size)
 // tells a cut read from a whole one. Returns the area and the operation's result, or nothing.
 template <typename TooLong>
-std::optional<std::pair<std::vector<char>, DWORD>> ReadGrowing(LPCSTR section, LPCSTR key,
-                                                               LPCSTR file, TooLong tooLong) {
+std::optional<std::pair<std::vector<char>, DWORD>> read_growing(LPCSTR section, LPCSTR key,
+                                                                LPCSTR file, TooLong too_long) {
     for (DWORD size = kFirstArea;; size *= 2) {
         std::vector<char> area(size);
         // The system's operations need not clear the last error when they read a file, so what
@@ -25,7 +25,7 @@ std::optional<std::pair<std::vector<char>, DWORD>> ReadGrowing(LPCSTR section, L
         if (GetLastError() != ERROR_SUCCESS) {
             return std::nullopt;
         }
-        if (!tooLong(result, size)) {
+        if (!too_long(result, size)) {
             return std::pair{std::move(area), result};
         }
         if (size >= kLargestArea) {
@@ -42,10 +42,10 @@ NameList::iterator& NameList::iterator::operator++() {
     return *this;
 }
 
-std::optional<NameList> ReadWholeList(LPCSTR section, LPCSTR file) {
+std::optional<NameList> read_whole_list(LPCSTR section, LPCSTR file) {
     // A cut list reports size - 2, and so does one that fills the area exactly: both read again.
-    auto read = ReadGrowing(section, nullptr, file,
-                            [](DWORD result, DWORD size) { return result >= size - 2; });
+    auto read = read_growing(section, nullptr, file,
+                             [](DWORD result, DWORD size) { return result >= size - 2; });
     if (!read) {
         return std::nullopt;
     }
@@ -57,17 +57,17 @@ std::optional<NameList> ReadWholeList(LPCSTR section, LPCSTR file) {
     return NameList(std::move(area));
 }
 
-std::optional<std::string> ReadWholeValue(LPCSTR section, LPCSTR key, LPCSTR file) {
+std::optional<std::string> read_whole_value(LPCSTR section, LPCSTR key, LPCSTR file) {
     // A cut value reports size - 1; a value of exactly size - 1 characters reads again, harmlessly.
-    auto read = ReadGrowing(section, key, file,
-                            [](DWORD result, DWORD size) { return result >= size - 1; });
+    auto read = read_growing(section, key, file,
+                             [](DWORD result, DWORD size) { return result >= size - 1; });
     if (!read) {
         return std::nullopt;
     }
     return std::string(read->first.data(), read->second);
 }
 
-std::vector<const char*> FirstCopies(const NameList& list) {
+std::vector<const char*> first_copies(const NameList& list) {
     std::vector<const char*> names;
     std::unordered_set<std::string> seen;
     for (const char* name : list) {
@@ -82,6 +82,6 @@ std::vector<const char*> FirstCopies(const NameList& list) {
     return names;
 }
 
-bool IsMissingFile(DWORD error) {
+bool is_missing_file(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }

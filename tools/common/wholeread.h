@@ -18,10 +18,10 @@ class NameList {
         explicit iterator(const char* name) : name_(name) {}
         const char* operator*() const { return name_; }
         iterator& operator++();
-        bool operator==(const iterator& other) const { return AtEnd() == other.AtEnd(); }
+        bool operator==(const iterator& other) const { return at_end() == other.at_end(); }
 
       private:
-        bool AtEnd() const { return name_ == nullptr || *name_ == '\0'; }
+        bool at_end() const { return name_ == nullptr || *name_ == '\0'; }
         const char* name_;
     };
 
@@ -39,18 +39,18 @@ class NameList {
 // over a file needs no repeat: a repeated section lists the keys of its first copy and a repeated
 // key reads the value of its first copy, so going over them again would only redo (at a cost
 // that grows with the square of the copies) what was done.
-std::vector<const char*> FirstCopies(const NameList& list);
+std::vector<const char*> first_copies(const NameList& list);
 
 // Reads the section names of file (section null) or the key names of one of its sections.
 // Returns the whole list, empty when the section has no key or does not exist. Returns nothing
 // when the file could not be read; GetLastError() then tells why (ERROR_FILE_NOT_FOUND or
 // ERROR_PATH_NOT_FOUND when it does not exist, ERROR_NOT_ENOUGH_MEMORY when the list would need
 // more than 1 GiB).
-std::optional<NameList> ReadWholeList(LPCSTR section, LPCSTR file);
+std::optional<NameList> read_whole_list(LPCSTR section, LPCSTR file);
 
 // Reads the value of key in section of file, "" when the key does not exist. Returns nothing
-// when the file could not be read, with GetLastError() telling why, as ReadWholeList does.
-std::optional<std::string> ReadWholeValue(LPCSTR section, LPCSTR key, LPCSTR file);
+// when the file could not be read, with GetLastError() telling why, as read_whole_list does.
+std::optional<std::string> read_whole_value(LPCSTR section, LPCSTR key, LPCSTR file);
 
 // Tells whether a last-error value means that the file does not exist.
-bool IsMissingFile(DWORD error);
+bool is_missing_file(DWORD error);

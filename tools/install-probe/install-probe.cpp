@@ -18,11 +18,11 @@ struct StatusFile {
     bool warned; // its failure to read was reported: once is enough
 };
 
-UINT ReadKey(LPCSTR key, StatusFile& file) {
+UINT read_key(LPCSTR key, StatusFile& file) {
     SetLastError(ERROR_SUCCESS);
     const UINT value = GetPrivateProfileIntA(kSection, key, kDefault, file.name);
     if (!file.warned) {
-        file.warned = ReportUnreadable(file.name);
+        file.warned = report_unreadable(file.name);
     }
     return value;
 }
@@ -33,10 +33,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     StatusFile first{kFirstFile, false};
     StatusFile second{kSecondFile, false};
     // All four reads are made, in this order, whatever the earlier ones gave.
-    bool aborted = ReadKey(kAbortKey, first) == 1;
-    aborted = ReadKey(kAbortKey, second) == 1 || aborted;
-    bool succeeded = ReadKey(kSuccessKey, first) == 1;
-    succeeded = ReadKey(kSuccessKey, second) == 1 && succeeded;
+    bool aborted = read_key(kAbortKey, first) == 1;
+    aborted = read_key(kAbortKey, second) == 1 || aborted;
+    bool succeeded = read_key(kSuccessKey, first) == 1;
+    succeeded = read_key(kSuccessKey, second) == 1 && succeeded;
     if (aborted) {
         return 1;
     }

@@ -14,30 +14,30 @@ namespace {
 // The walk: each section of source in turn, each of its keys in turn (repeats skipped), each value
 // written to destination (or, when empty, its key removed there), then all of it committed at
 // once. Returns 0 when every entry was merged, else the exit code after reporting why it stopped.
-int Merge(LPCSTR source, LPCSTR destination) {
-    const auto sections = ReadWholeList(nullptr, source);
+int merge(LPCSTR source, LPCSTR destination) {
+    const auto sections = read_whole_list(nullptr, source);
     if (!sections) {
-        return IsMissingFile(GetLastError()) ? 0 : ReportFileFailure("read", source);
+        return is_missing_file(GetLastError()) ? 0 : report_file_failure("read", source);
     }
-    for (const char* section : FirstCopies(*sections)) {
-        const auto keys = ReadWholeList(section, source);
+    for (const char* section : first_copies(*sections)) {
+        const auto keys = read_whole_list(section, source);
         if (!keys) {
-            return ReportFileFailure("read", source);
+            return report_file_failure("read", source);
         }
-        for (const char* key : FirstCopies(*keys)) {
-            const auto value = ReadWholeValue(section, key, source);
+        for (const char* key : first_copies(*keys)) {
+            const auto value = read_whole_value(section, key, source);
             if (!value) {
-                return ReportFileFailure("read", source);
+                return report_file_failure("read", source);
             }
             // An empty value removes the key.
             const char* written = value->empty() ? nullptr : value->c_str();
-            if (!WriteMergeEntry(section, key, written)) {
-                return ReportEntryFailure(section, key, destination);
+            if (!write_merge_entry(section, key, written)) {
+                return report_entry_failure(section, key, destination);
             }
         }
     }
-    if (!CommitMerge()) {
-        return ReportFileFailure("write", destination);
+    if (!commit_merge()) {
+        return report_file_failure("write", destination);
     }
     return 0;
 }
@@ -45,15 +45,15 @@ int Merge(LPCSTR source, LPCSTR destination) {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
-    const FileNames names = SplitFileNames(lpCmdLine);
+    const FileNames names = split_file_names(lpCmdLine);
     if (names.destination == nullptr) {
-        return ReportUsage("SOURCE DESTINATION");
+        return report_usage("SOURCE DESTINATION");
     }
-    if (!BeginMerge(names.destination)) {
-        return ReportFileFailure("write", names.destination);
+    if (!begin_merge(names.destination)) {
+        return report_file_failure("write", names.destination);
     }
-    const int status = Merge(names.source, names.destination);
+    const int status = merge(names.source, names.destination);
     // All or nothing: a merge that stopped part-way leaves the destination as it was.
-    EndMerge();
+    end_merge();
     return status;
 }

@@ -8,24 +8,24 @@ LPCSTR g_destination = nullptr;
 bool g_committed = false;
 } // namespace
 
-BOOL BeginMerge(LPCSTR destination) {
+BOOL begin_merge(LPCSTR destination) {
     g_destination = destination;
     g_committed = false;
     return TRUE;
 }
 
-BOOL WriteMergeEntry(LPCSTR section, LPCSTR key, LPCSTR value) {
+BOOL write_merge_entry(LPCSTR section, LPCSTR key, LPCSTR value) {
     return WritePrivateProfileStringA(section, key, value, g_destination);
 }
 
-BOOL CommitMerge() {
+BOOL commit_merge() {
     g_committed = WritePrivateProfileStringA(nullptr, nullptr, nullptr, g_destination) != FALSE;
     return g_committed ? TRUE : FALSE;
 }
 
-void EndMerge() {
+void end_merge() {
     if (!g_committed && g_destination != nullptr) {
-        DiscardPrivateProfileChanges(g_destination);
+        discard_profile_changes(g_destination);
     }
     g_destination = nullptr;
 }

@@ -21,7 +21,7 @@ constexpr DWORD kLockWaitMs = 60'000;
 struct Target {
     std::string path;                           // the destination's full path
     std::string work;                           // the copy the walk writes to
-    HANDLE lock = nullptr;                      // held from BeginMerge to EndMerge
+    HANDLE lock = nullptr;                      // held from begin_merge to end_merge
     bool started = false;                       // the copy has been set up
     DWORD attributes = INVALID_FILE_ATTRIBUTES; // the destination's, when it exists
 };
@@ -107,7 +107,7 @@ BOOL start_work() {
 
 } // namespace
 
-BOOL BeginMerge(LPCSTR destination) {
+BOOL begin_merge(LPCSTR destination) {
     g_target = Target{};
     if (!full_path(destination, g_target.path)) {
         return FALSE;
@@ -126,7 +126,7 @@ BOOL BeginMerge(LPCSTR destination) {
     return TRUE;
 }
 
-BOOL WriteMergeEntry(LPCSTR section, LPCSTR key, LPCSTR value) {
+BOOL write_merge_entry(LPCSTR section, LPCSTR key, LPCSTR value) {
     // The same rules as the POSIX profile layer's writes, from the same place (the INI engine).
     const bool valid =
         value == nullptr || (ini::is_valid_section_name(section) && ini::is_valid_key_name(key) &&
@@ -145,7 +145,7 @@ BOOL WriteMergeEntry(LPCSTR section, LPCSTR key, LPCSTR value) {
     return WritePrivateProfileStringA(section, key, encoded.c_str(), g_target.work.c_str());
 }
 
-BOOL CommitMerge() {
+BOOL commit_merge() {
     if (!g_target.started) {
         return TRUE; // nothing written
     }
@@ -166,7 +166,7 @@ BOOL CommitMerge() {
     return TRUE;
 }
 
-void EndMerge() {
+void end_merge() {
     const DWORD error = GetLastError(); // kept for the caller's message
     if (g_target.started) {
         remove_work();
