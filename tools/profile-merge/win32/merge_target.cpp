@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "ascii.h"
 #include "inifile/document.h"
 #include "merge_target.h"
 
@@ -71,9 +73,47 @@ std::string lock_name(const std::string& path) {
     return name;
 }
 
+void remove_file(const std::string& path) {
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
+}
+
 void remove_work() {
-    SetFileAttributesA(g_target.work.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(g_target.work.c_str());
+    remove_file(g_target.work);
+}
+
+// Whether name is "~NAME.<hex digits>.tmp", a copy a merge into NAME makes (case ignored, as the
+// system's names are). The pattern given to FindFirstFileA may also match short 8.3 names, so
+// each found name is checked again here.
+bool is_work_copy(std::string_view name, std::string_view prefix) {
+    constexpr std::string_view kSuffix = ".tmp";
+    if (name.size() <= prefix.size() + kSuffix.size() ||
+        !sk::ascii::equal_ignoring_case(name.substr(0, prefix.size()), prefix) ||
+        !sk::ascii::equal_ignoring_case(name.substr(name.size() - kSuffix.size()), kSuffix)) {
+        return false;
+    }
+    const std::string_view id =
+        name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
+    return id.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+// Removes the copies that merges killed before they could remove them left beside the
+// destination. Only a merge holding the destination's lock makes a copy, and this one holds it,
+// so none of them is in use.
+void remove_leftovers(const std::string& dir, const std::string& file) {
+    const std::string prefix = "~" + file + ".";
+    WIN32_FIND_DATAA entry{};
+    HANDLE find = FindFirstFileA((dir + prefix + "*.tmp").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            is_work_copy(entry.cFileName, prefix)) {
+            remove_file(dir + entry.cFileName);
+        }
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
 }
 
 // Sets up the copy before the first write: the destination as it is, or none when it does not
@@ -90,9 +130,10 @@ BOOL start_work() {
     const std::size_t slash = g_target.path.find_last_of('\\');
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%lx.tmp", GetCurrentProcessId());
-    g_target.work =
-        g_target.path.substr(0, slash + 1) + "~" + g_target.path.substr(slash + 1) + suffix;
-    remove_work(); // what a killed merge of a process with the same id left
+    const std::string dir = g_target.path.substr(0, slash + 1);
+    const std::string file = g_target.path.substr(slash + 1);
+    g_target.work = dir + "~" + file + suffix;
+    remove_leftovers(dir, file);
     if (g_target.attributes != INVALID_FILE_ATTRIBUTES) {
         if (!CopyFileA(g_target.path.c_str(), g_target.work.c_str(), FALSE)) {
             const DWORD error = GetLastError();
