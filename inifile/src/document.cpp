@@ -920,10 +920,6 @@ std::string_view unquote(std::string_view text) {
     return text;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-    return sk::ascii::equal_ignoring_case(a, b);
-}
-
 bool is_valid_section_name(std::string_view name) {
     const std::string_view t = trim(name);
     return !t.empty() && !has_line_break_or_nul(t) && t.find(']') == std::string_view::npos;

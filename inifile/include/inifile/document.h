@@ -160,8 +160,6 @@ class Document {
 std::string_view trim(std::string_view text);
 // Removes one pair of matching outer quotes (`"` or `'`) when text is at least two long.
 std::string_view unquote(std::string_view text);
-// True when the names compare equal ignoring ASCII case.
-bool same_name(std::string_view a, std::string_view b);
 
 // A section name can be written when, trimmed, it is not empty and holds no `]`, line break or
 // NUL.
