@@ -3,6 +3,7 @@
 // line breaks, an icon beside it, OK or No/Yes with Yes the default, centred on the screen.
 #include <string>
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include "displaytext.h"
@@ -133,9 +134,20 @@ extern "C" __attribute__((visibility("default"))) int sk_messagebox_gtk_run(cons
         g_signal_connect(dialog, "map-event", G_CALLBACK(on_first_map),
                          const_cast<sk_gtk_box*>(box));
     }
+    // A window destroyed from outside (a window manager's or a user's tool) leaves GTK asking
+    // the X server about a window that is gone; GDK would end the process on that error and the
+    // answer, a No, would be lost. Such errors are ignored while the box is up and taken down.
+    GdkDisplay* display = gdk_display_get_default();
+    const bool x11 = GDK_IS_X11_DISPLAY(display);
+    if (x11) {
+        gdk_x11_display_error_trap_push(display);
+    }
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     // Take the window off the screen before the caller goes on.
     gtk_widget_destroy(dialog);
-    gdk_display_sync(gdk_display_get_default());
+    gdk_display_sync(display);
+    if (x11) {
+        gdk_x11_display_error_trap_pop_ignored(display);
+    }
     return response == GTK_RESPONSE_YES || response == GTK_RESPONSE_OK ? 1 : 0;
 }
