@@ -55,8 +55,8 @@ inline constexpr const char* kMissingEntry = " does not exist";
 std::string entry_problem(const std::string& path);
 
 // A module text as the programs must receive it: on POSIX unchanged; on Windows in the ANSI code
-// page, read as UTF-8 when it is valid UTF-8 and as Windows-1252 otherwise (posix/text.cpp,
-// win32/text.cpp).
+// page, each character read as the display rules read it: UTF-8 where well-formed, other bytes
+// as Windows-1252 (posix/text.cpp, win32/text.cpp).
 std::string to_program_text(const std::string& text);
 
 } // namespace catalog

@@ -2,13 +2,12 @@
 // expect ANSI text in the system's code page, so a UTF-8 "é" in a module shows as "é" in the box.
 // A character the code page lacks becomes the code page's default character ('?'), not a
 // look-alike: a best fit could change what a text says.
+#include "displaytext.h"
 #include "module.h"
 #include "winapi.h"
 
 namespace catalog {
 namespace {
-
-constexpr UINT kWindows1252 = 1252;
 
 std::wstring to_wide(const std::string& text, UINT code_page, DWORD flags) {
     const int size = static_cast<int>(text.size());
@@ -40,11 +39,8 @@ std::string to_program_text(const std::string& text) {
     if (text.empty()) {
         return text;
     }
-    std::wstring wide = to_wide(text, CP_UTF8, MB_ERR_INVALID_CHARS);
-    if (wide.empty()) {
-        wide = to_wide(text, kWindows1252, 0);
-    }
-    return to_ansi(wide);
+    // Read by the kit's one rule (per character: UTF-8, else Windows-1252), then converted.
+    return to_ansi(to_wide(sk::text::to_utf8(text), CP_UTF8, 0));
 }
 
 } // namespace catalog

@@ -91,11 +91,8 @@ bool names_utf8(std::string_view locale) {
     return folded == "utf8";
 }
 
-} // namespace
-
-std::string display_text(std::string_view text, Charset charset) {
-    std::string out;
-    out.reserve(text.size());
+// Calls f with each character of text as the reading rule gives it (see display_text).
+template <typename F> void each_character(std::string_view text, F&& f) {
     while (!text.empty()) {
         char32_t c = 0;
         std::size_t length = utf8_sequence(text, &c);
@@ -104,12 +101,29 @@ std::string display_text(std::string_view text, Charset charset) {
             length = 1;
         }
         text.remove_prefix(length);
+        f(c);
+    }
+}
+
+} // namespace
+
+std::string display_text(std::string_view text, Charset charset) {
+    std::string out;
+    out.reserve(text.size());
+    each_character(text, [&](char32_t c) {
         if (is_control(c) || (charset == Charset::ascii && c > 0x7F)) {
             out += kPlaceholder;
         } else {
             append_utf8(out, c);
         }
-    }
+    });
+    return out;
+}
+
+std::string to_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    each_character(text, [&](char32_t c) { append_utf8(out, c); });
     return out;
 }
 

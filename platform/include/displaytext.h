@@ -23,6 +23,10 @@ inline constexpr char kPlaceholder = '?';
 // for ascii so does every character above U+007F. The result is UTF-8 (plain ASCII for ascii).
 std::string display_text(std::string_view text, Charset charset);
 
+// The text read by the same rule as display_text, every character kept: UTF-8 for the outputs
+// that make their own choice of what to show (the catalog's conversion to a code page).
+std::string to_utf8(std::string_view text);
+
 // The bytes of the first character of text as display_text reads it: a whole well-formed UTF-8
 // sequence, otherwise one byte; "" for an empty text.
 std::string_view first_character(std::string_view text);
