@@ -62,10 +62,11 @@ bool full_path(LPCSTR name, std::string& out) {
 
 // A mutex name for the destination: one per file whatever the case of its name.
 std::string lock_name(const std::string& path) {
-    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a over the upper-cased path
+    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a over the case-folded path
     for (const char c : path) {
-        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        hash = (hash ^ static_cast<unsigned char>(upper == '/' ? '\\' : upper)) * 1099511628211ULL;
+        const char folded = sk::ascii::to_lower(c);
+        hash =
+            (hash ^ static_cast<unsigned char>(folded == '/' ? '\\' : folded)) * 1099511628211ULL;
     }
     char name[64];
     std::snprintf(name, sizeof name, "Local\\setupkit-profile-merge-%016llx",
