@@ -391,6 +391,46 @@ class Gtk(DialogCase):
                 code, out, err = self.answer([PROBE, style, title, body], title, key, name)
                 self.assertEqual((code, out, err), (expected, f"answer={expected}\n", ""))
 
+    def test_default_button_holds_the_focus(self):
+        # Space presses the focused button: Yes (or OK) when the box opens, on the short and on
+        # the scrolling layout alike. Left moves the focus to No.
+        long_body = "\n".join(f"Line {i} of a long body." for i in range(200))
+        cases = [  # style, body, keys, answer
+            (YESNO, "Short body.", ["space"], IDYES),
+            (YESNO, long_body, ["space"], IDYES),
+            (OK, "Short body.", ["space"], IDOK),
+            (OK, long_body, ["space"], IDOK),
+            (YESNO, "Short body.", ["Left", "space"], IDNO),
+        ]
+        for style, body, keys, expected in cases:
+            with self.subTest(style=style, long=len(body) > 100, keys=keys):
+                title = f"Focus {style} {len(body)} {len(keys)}"
+                p = self.start([PROBE, style, title, body])
+                w = self.dialog(title, p)
+                for key in keys:
+                    desktop.press(self.env, w, key)
+                code, out, err = self.finish(p)
+                self.assertEqual((code, out, err), (expected, f"answer={expected}\n", ""))
+
+    def test_glib_messages_take_the_kits_form(self):
+        # What GLib and GTK say reaches stderr as one line under the program's name, or not at
+        # all when it says nothing to the user.
+        cases = [  # environment, stderr
+            ({"LANG": "xx_XX.UTF-8"},
+             "messagebox-probe: the locale the environment asks for (LANG=xx_XX.UTF-8) is not "
+             "installed here: the dialog's own words stay in English\n"),
+            ({"GTK_MODULES": "sk-no-such-module"}, ""),  # a GTK note, not for the user
+        ]
+        for extra, expected in cases:
+            with self.subTest(extra=extra):
+                env = dict(self.env, **extra)
+                for name in ("LC_ALL", "LC_MESSAGES", "LC_CTYPE"):
+                    env.pop(name, None)
+                p = self.start([PROBE, YESNO, "GLib messages", "body"], env)
+                desktop.press(self.env, self.dialog("GLib messages", p), "Escape")
+                code, _, err = self.finish(p)
+                self.assertEqual((code, err), (IDNO, expected))
+
     def test_hostile_text_is_shown_by_the_shared_rules(self):
         # As at the terminal: control characters as '?', Windows-1252 bytes as their characters,
         # UTF-8 as it is, in the title and in the body.
@@ -483,7 +523,7 @@ class Gtk(DialogCase):
             lone = os.path.join(tmp, "bin", "messagebox-probe")
             shutil.copy(PROBE, lone)
             cases = [
-                (lone, self.env, "cannot load"),
+                (lone, self.env, "cannot start"),
                 (PROBE, dict(self.env, DISPLAY=":7999"), "cannot open the display (DISPLAY=:7999"),
             ]
             for probe, env, note in cases:
