@@ -60,7 +60,6 @@ GtkWidget* body_row(GtkWidget* dialog, const Box& box) {
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kSpacing);
     gtk_container_set_border_width(GTK_CONTAINER(row), kSpacing);
     if (!box.icon.empty()) {
-        gtk_window_set_icon_name(GTK_WINDOW(dialog), box.icon.c_str());
         GtkWidget* image = gtk_image_new_from_icon_name(box.icon.c_str(), GTK_ICON_SIZE_DIALOG);
         gtk_widget_set_valign(image, GTK_ALIGN_START);
         gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
@@ -144,11 +143,16 @@ gboolean on_tick(gpointer data) {
 gboolean on_first_map(GtkWidget* dialog, GdkEvent*, gpointer data) {
     g_signal_handlers_disconnect_by_func(dialog, reinterpret_cast<gpointer>(on_first_map), data);
     auto* run = static_cast<Running*>(data);
+    (*run->shown)();
+    // The window manager's icon for the window: loading it at every size the manager may ask
+    // for costs more than the rest of the box, and nobody waits for it to see the box.
+    if (!run->box->icon.empty()) {
+        gtk_window_set_icon_name(GTK_WINDOW(dialog), run->box->icon.c_str());
+    }
     if (run->box->timeout > 0) {
         run->deadline = g_get_monotonic_time() + G_USEC_PER_SEC * run->box->timeout;
         on_tick(run);
     }
-    (*run->shown)();
     return FALSE;
 }
 
