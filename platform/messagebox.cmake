@@ -10,7 +10,7 @@ if(SK_SIDE STREQUAL posix)
     ${CMAKE_CURRENT_LIST_DIR}/posix/child.cpp)
   target_include_directories(sk_messagebox PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix)
   target_link_libraries(sk_messagebox PUBLIC sk_winapi sk_displaytext sk_standard_fds
-    PRIVATE sk_diag sk_ascii sk_posix_util)
+    PRIVATE sk_diag sk_ascii sk_posix_util sk_prompt_timeout)
   # The helper's place relative to the programs' directory, the same in the build tree and in
   # an installed one (cmake/install.cmake).
   set(SK_GTK_HELPER_DIR lib/setupkit CACHE INTERNAL "the GTK dialog helper's directory")
@@ -46,5 +46,5 @@ if(SK_SIDE STREQUAL posix)
   endif()
 else()
   add_library(sk_messagebox INTERFACE)
-  target_link_libraries(sk_messagebox INTERFACE sk_winapi user32)
+  target_link_libraries(sk_messagebox INTERFACE sk_winapi sk_prompt_timeout user32)
 endif()
