@@ -4,8 +4,9 @@
 // A display server that takes the connection but never answers would leave us waiting for
 // ever: without a first byte within kShowLimit the helper is killed and the next frontend
 // tried. Once the window is up there is no limit (a server that freezes then keeps the box
-// waiting, as a user would). The signals that would end the program end the wait instead, as
-// at the terminal: the helper is killed and the box answers "not Yes".
+// waiting, as a user would) unless SETUPKIT_TIMEOUT sets one: the helper closes the box itself
+// then, and should it not, it is killed a little later. The signals that would end the program end
+// the wait instead, as at the terminal: the helper is killed and the box answers "not Yes".
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -25,6 +26,7 @@
 #include "messagebox_gtk.h"
 #include "messagebox_gtk_helper.h"
 #include "messagebox_signals.h"
+#include "prompt_timeout.h"
 #include "read_link.h"
 
 namespace sk::mbox {
@@ -32,6 +34,8 @@ namespace sk::mbox {
 namespace {
 
 constexpr std::chrono::seconds kShowLimit{10};
+// How long past its time-out a box that did not close itself is waited for.
+constexpr std::chrono::seconds kTimeoutGrace{5};
 
 bool env_set(const char* name) {
     const char* v = std::getenv(name);
@@ -117,31 +121,37 @@ bool start_helper(const std::string& path, const std::vector<std::string>& args,
     return true;
 }
 
-std::vector<std::string> helper_args(const Request& request) {
+std::vector<std::string> helper_args(const Request& request, unsigned timeout) {
     return {program_name(),
             std::to_string(getpid()),
             request.buttons == Buttons::yes_no ? helper::kYesNo : helper::kOk,
             gtk_icon_name(request.icon),
-            "0",
+            std::to_string(timeout),
             request.caption,
             request.text};
 }
 
-enum class Ended { replied, late, interrupted };
+enum class Ended { replied, late, overdue, interrupted };
 
 // Reads the helper's reply into *reply until the helper closes the pipe. Returns late when not
-// even the first byte came within kShowLimit, interrupted when a caught signal came first.
-Ended read_reply(int fd, const InterruptCatcher& catcher, std::string* reply) {
-    const auto deadline = std::chrono::steady_clock::now() + kShowLimit;
+// even the first byte came within kShowLimit, overdue when a box with a time-out of `timeout`
+// seconds was not closed well after it, interrupted when a caught signal came first.
+Ended read_reply(int fd, const InterruptCatcher& catcher, unsigned timeout, std::string* reply) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::now() + kShowLimit;
     for (;;) {
         char buf[512];
         std::size_t n = 0;
-        switch (catcher.read_some(fd, buf, sizeof buf, reply->empty() ? &deadline : nullptr, &n)) {
+        const bool limited = reply->empty() || timeout > 0;
+        switch (catcher.read_some(fd, buf, sizeof buf, limited ? &deadline : nullptr, &n)) {
         case InterruptCatcher::Got::data:
+            if (reply->empty()) { // the box is up: its own time-out runs from now
+                deadline = Clock::now() + std::chrono::seconds(timeout) + kTimeoutGrace;
+            }
             reply->append(buf, n);
             break;
         case InterruptCatcher::Got::late:
-            return Ended::late;
+            return reply->empty() ? Ended::late : Ended::overdue;
         case InterruptCatcher::Got::interrupted:
             return Ended::interrupted;
         case InterruptCatcher::Got::end:
@@ -198,7 +208,7 @@ int decode_gtk_reply(const std::string& reply, int status, const Request& reques
     if (reply[1] == helper::kChosen) {
         return request.buttons == Buttons::yes_no ? IDYES : IDOK;
     }
-    return dismissed_answer(request);
+    return reply[1] == helper::kTimedOut ? kGtkTimedOut : dismissed_answer(request);
 }
 
 bool gtk_present(std::string* why) {
@@ -211,7 +221,8 @@ bool gtk_present(std::string* why) {
 
 int gtk_show(const Request& request, std::string* why) {
     const std::string path = helper_path();
-    const std::vector<std::string> args = helper_args(request);
+    const unsigned timeout = prompt_timeout_seconds();
+    const std::vector<std::string> args = helper_args(request, timeout);
     // Caught from before the helper starts, so that no moment is left where they end the
     // program. Declared before the helper: the helper is killed and reaped first on every way
     // out, a throw included, and only then are the program's own handlers back.
@@ -222,22 +233,33 @@ int gtk_show(const Request& request, std::string* why) {
         return kUnavailable;
     }
     std::string reply;
-    Ended ended = read_reply(reply_fd.get(), catcher, &reply);
+    Ended ended = read_reply(reply_fd.get(), catcher, timeout, &reply);
     if (ended != Ended::replied) {
         helper.kill();
     }
     int status = helper.wait();
+    int answer = 0;
     switch (ended) {
     case Ended::interrupted:
         return dismissed_answer(request);
+    case Ended::overdue:
+        answer = kGtkTimedOut;
+        break;
     case Ended::late:
         *why = "the display (" + display_names() + ") did not answer within " +
                std::to_string(kShowLimit.count()) + " s";
         return kUnavailable;
     case Ended::replied:
+        answer = decode_gtk_reply(reply, status, request, why);
         break;
     }
-    return decode_gtk_reply(reply, status, request, why);
+    if (answer != kGtkTimedOut) {
+        return answer;
+    }
+    report("\"" + request.caption + "\" closed unanswered after " + std::to_string(timeout) +
+           (timeout == 1 ? " second" : " seconds") + " (SETUPKIT_TIMEOUT), taken as " +
+           (request.buttons == Buttons::yes_no ? "No" : "OK"));
+    return dismissed_answer(request);
 }
 
 } // namespace sk::mbox

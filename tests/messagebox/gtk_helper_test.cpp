@@ -75,7 +75,7 @@ TEST(GtkDirection, FollowsTheLanguageOfMessages) {
         {{"de:he", nullptr, nullptr, "he_IL.UTF-8"}, "de", false},
         {{"he", nullptr, nullptr, "C"}, "", false}, // LANGUAGE is ignored in the C locale
         {{"he", "POSIX", nullptr, "de_DE.UTF-8"}, "", false},
-        {{"he", nullptr, nullptr, "C.UTF-8"}, "", false},
+        {{"he", nullptr, nullptr, "C.UTF-8"}, "he", true}, // not C: gettext reads LANGUAGE
         {{"he", nullptr, nullptr, nullptr}, "", false},
         {{nullptr, nullptr, nullptr, "uz_UZ@latin"}, "uz_UZ@latin", false},
         {{nullptr, nullptr, nullptr, "sd_IN@devanagari"}, "sd_IN@devanagari", false},

@@ -16,8 +16,9 @@ constexpr std::string_view kRightToLeft[] = {"ar", "arc", "ckb", "dv",  "fa", "h
 // Script modifiers that write a right-to-left language left to right ("sd_IN@devanagari").
 constexpr std::string_view kLeftToRightScripts[] = {"latin", "devanagari", "cyrillic"};
 
+// As gettext: "C.UTF-8" is a locale of its own, whose messages LANGUAGE chooses.
 bool is_c(std::string_view locale) {
-    return locale == "C" || locale == "POSIX" || locale.starts_with("C.");
+    return locale == "C" || locale == "POSIX";
 }
 
 const char* first_set(std::initializer_list<const char*> values) {

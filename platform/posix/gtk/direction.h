@@ -16,7 +16,8 @@ struct MessageLocale {
 
 // The language messages are shown in, read as gettext reads it: the first entry of LANGUAGE
 // unless the locale for messages is C or POSIX; else the locale for messages, the first
-// non-empty of LC_ALL, LC_MESSAGES, LANG. Empty for C, POSIX or nothing set.
+// non-empty of LC_ALL, LC_MESSAGES, LANG. Empty for C, POSIX or nothing set (C.UTF-8 is
+// not C here: LANGUAGE counts under it, as in gettext).
 std::string message_language(const MessageLocale& env);
 
 // The same, from this process's environment.
