@@ -4,8 +4,8 @@
 // "shutdown request failed: <reason>".
 #include <string>
 
-#include "diag.h"
 #include "lasterror_text.h"
+#include "sk/base/diag.h"
 #include "winapi.h"
 
 #undef ExitWindowsEx // from here on the system's own
