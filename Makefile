@@ -53,11 +53,11 @@ package: build
 	@cpack --config build/CPackConfig.cmake
 	@lintian --fail-on error build/package/setupkit_*.deb
 
-# The sources the native build compiles (the Windows side needs the cross-build's compile
-# commands, which build/ does not hold).
-lint: build
+# clang-tidy over the sources of both builds (the Windows ones through the cross build's compile
+# commands).
+lint: build windows
 	@scripts/setup lint
-	@git ls-files '*.cpp' | grep -v '^tests/\|^bench/\|/win32/' | xargs clang-tidy -p build --quiet
+	@scripts/lint
 
 clean:
 	rm -rf build build-asan build-fuzz
