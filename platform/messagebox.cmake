@@ -8,7 +8,8 @@ if(SK_SIDE STREQUAL posix)
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox_signals.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox_gtk_loader.cpp)
   target_include_directories(sk_messagebox PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix)
-  target_link_libraries(sk_messagebox PUBLIC sk_winapi sk_base ${CMAKE_DL_LIBS})
+  target_link_libraries(sk_messagebox PUBLIC sk_winapi sk_base ${CMAKE_DL_LIBS}
+    PRIVATE sk_prompt_timeout)
 
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SK_GTK3 IMPORTED_TARGET gtk+-3.0)
@@ -30,5 +31,5 @@ if(SK_SIDE STREQUAL posix)
   endif()
 else()
   add_library(sk_messagebox INTERFACE)
-  target_link_libraries(sk_messagebox INTERFACE sk_winapi user32)
+  target_link_libraries(sk_messagebox INTERFACE sk_winapi sk_prompt_timeout user32)
 endif()
