@@ -6,11 +6,9 @@ if(SK_SIDE STREQUAL posix)
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox_tty.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox_signals.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox_gtk.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/posix/child.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox_gtk.cpp)
   target_include_directories(sk_messagebox PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix)
-  target_link_libraries(sk_messagebox PUBLIC sk_winapi sk_displaytext sk_standard_fds
-    PRIVATE sk_diag sk_ascii sk_posix_util sk_prompt_timeout)
+  target_link_libraries(sk_messagebox PUBLIC sk_winapi sk_base PRIVATE sk_prompt_timeout)
   # The helper's place relative to the programs' directory, the same in the build tree and in
   # an installed one (cmake/install.cmake).
   set(SK_GTK_HELPER_DIR lib/setupkit CACHE INTERNAL "the GTK dialog helper's directory")
@@ -25,7 +23,7 @@ if(SK_SIDE STREQUAL posix)
       ${CMAKE_CURRENT_LIST_DIR}/posix/gtk/direction.cpp
       ${CMAKE_CURRENT_LIST_DIR}/posix/gtk/glib_log.cpp)
     target_include_directories(sk_gtk_text PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix/gtk)
-    target_link_libraries(sk_gtk_text PUBLIC PkgConfig::SK_GTK3 PRIVATE sk_diag)
+    target_link_libraries(sk_gtk_text PUBLIC PkgConfig::SK_GTK3 PRIVATE sk_base)
 
     # <build>/lib/setupkit/messagebox-gtk, found from the program's directory at run time.
     add_executable(messagebox-gtk
@@ -35,8 +33,7 @@ if(SK_SIDE STREQUAL posix)
       target_sources(messagebox-gtk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/posix/gtk/no_leak_check.cpp)
     endif()
     target_include_directories(messagebox-gtk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/posix)
-    target_link_libraries(messagebox-gtk PRIVATE sk_gtk_text PkgConfig::SK_GTK3 sk_displaytext
-      sk_diag sk_standard_fds sk_posix_util)
+    target_link_libraries(messagebox-gtk PRIVATE sk_gtk_text PkgConfig::SK_GTK3 sk_base)
     set_target_properties(messagebox-gtk PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${SK_GTK_HELPER_DIR})
     # Whoever builds a program gets the dialog with it.

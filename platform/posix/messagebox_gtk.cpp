@@ -20,14 +20,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "child.h"
-#include "diag.h"
-#include "fd.h"
+#include "sk/base/child.h"
+#include "sk/base/diag.h"
+#include "sk/base/fd.h"
 #include "messagebox_gtk.h"
 #include "messagebox_gtk_helper.h"
 #include "messagebox_signals.h"
 #include "prompt_timeout.h"
-#include "read_link.h"
+#include "sk/base/read_link.h"
 
 namespace sk::mbox {
 

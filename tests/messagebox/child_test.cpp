@@ -7,7 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "child.h"
+#include "sk/base/child.h"
 
 namespace sk {
 namespace {

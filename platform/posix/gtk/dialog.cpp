@@ -9,7 +9,7 @@
 #include <gtk/gtk.h>
 
 #include "direction.h"
-#include "displaytext.h"
+#include "sk/base/displaytext.h"
 
 namespace sk::gtk {
 

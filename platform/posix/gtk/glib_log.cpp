@@ -5,7 +5,7 @@
 
 #include <glib.h>
 
-#include "diag.h"
+#include "sk/base/diag.h"
 
 namespace sk::gtk {
 

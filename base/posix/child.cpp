@@ -1,5 +1,5 @@
 // See child.h.
-#include "child.h"
+#include "sk/base/child.h"
 
 #include <cerrno>
 #include <csignal>
