@@ -57,6 +57,16 @@ expect_same "export after import" "$work/again.undated" "$work/de.undated"
 "$tool" check "$copy" >"$work/out" 2>&1
 expect_exit "check after import" 0 $?
 
+# Another spelling of a module name is said, and the module the catalog reads is exported.
+printf '1601 stray\n' >"$copy/inssd.cat"
+"$tool" export de "$copy" >"$work/again.po" 2>"$work/err"
+expect_exit "export beside another spelling" 0 $?
+grep -q "^setupkit-catalog: $copy/inssd.cat: another spelling of module INSSD" "$work/err" ||
+  fail "another spelling went unsaid: $(cat "$work/err")"
+undated "$work/again.po" >"$work/again.undated"
+expect_same "export beside another spelling" "$work/again.undated" "$work/de.undated"
+rm "$copy/inssd.cat"
+
 # A second import changes no byte, and replaces a file under its own spelling.
 "$tool" import "$work/de.po" "$cat" 2>"$work/err"
 expect_exit "import over the existing translation" 0 $?

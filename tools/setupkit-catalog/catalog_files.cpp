@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "ascii.h"
+#include "diag.h"
 
 namespace catalog_tool {
 namespace {
@@ -69,6 +70,27 @@ std::vector<ModuleEntry> list_modules(const std::string& folder,
             }
         }
         modules.push_back({fs::path(path).stem().string(), std::move(path)});
+    }
+    return modules;
+}
+
+std::vector<ModuleEntry> readable_modules(const std::string& folder, bool required,
+                                          std::vector<std::string>& problems) {
+    std::error_code error;
+    if (!required && !fs::exists(folder, error)) {
+        return {};
+    }
+    std::vector<std::string> notes;
+    std::vector<ModuleEntry> modules = list_modules(folder, notes);
+    if (modules.empty() && required) {
+        problems.insert(problems.end(), notes.begin(), notes.end());
+        if (notes.empty()) {
+            problems.push_back(folder + ": no module files (MODULE.cat) in the catalog");
+        }
+        return modules;
+    }
+    for (const std::string& note : notes) {
+        sk::report(note);
     }
     return modules;
 }

@@ -22,6 +22,13 @@ struct ModuleEntry {
 std::vector<ModuleEntry> list_modules(const std::string& folder,
                                       std::vector<std::string>& problems);
 
+// list_modules for a command that works with what it can read: whatever keeps one module from
+// being read is said on stderr and the rest is used. Only a folder that cannot be read or holds
+// no module at all adds a problem (required), or nothing (not required: a translation yet to
+// be made).
+std::vector<ModuleEntry> readable_modules(const std::string& folder, bool required,
+                                          std::vector<std::string>& problems);
+
 // The names of the catalog's language folders (its subdirectories), in byte order.
 std::vector<std::string> list_languages(const std::string& dir, std::vector<std::string>& problems);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -146,7 +147,7 @@ unsigned windows_code_page(std::string_view language) {
 std::string first_unrepresentable(std::string_view text, unsigned code_page) {
     const std::string target = "CP" + std::to_string(code_page);
     iconv_t opened = iconv_open(target.c_str(), "UTF-8");
-    if (opened == reinterpret_cast<iconv_t>(-1)) {
+    if (reinterpret_cast<std::intptr_t>(opened) == -1) {
         return ""; // every code page of the table is one the C library converts to
     }
     const Converter cd(opened);

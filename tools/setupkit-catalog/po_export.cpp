@@ -114,13 +114,9 @@ bool export_po(const std::string& dir, const std::string& language, const std::s
         problems.push_back(language + ": not a language name (such as de, pt_BR or sr@latin)");
         return false;
     }
-    const std::vector<ModuleEntry> modules = list_modules(dir, problems);
-    std::vector<ModuleEntry> translated;
-    const std::string folder = catalog::join_path(dir, language);
-    struct stat st {};
-    if (stat(folder.c_str(), &st) == 0) {
-        translated = list_modules(folder, problems);
-    }
+    const std::vector<ModuleEntry> modules = readable_modules(dir, true, problems);
+    const std::vector<ModuleEntry> translated =
+        readable_modules(catalog::join_path(dir, language), false, problems);
     if (!problems.empty()) {
         return false;
     }

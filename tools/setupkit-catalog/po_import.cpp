@@ -143,10 +143,7 @@ std::string module_content(const ModuleTranslation& module, const std::string& l
 bool write_modules(const std::map<const ModuleEntry*, ModuleTranslation>& found,
                    const std::string& folder, const std::string& language,
                    const std::string& po_path, std::vector<std::string>& problems) {
-    std::vector<std::string> unused;
-    struct stat st {};
-    const std::vector<ModuleEntry> existing =
-        stat(folder.c_str(), &st) == 0 ? list_modules(folder, unused) : std::vector<ModuleEntry>{};
+    const std::vector<ModuleEntry> existing = readable_modules(folder, false, problems);
     for (const auto& [base, module] : found) {
         const ModuleEntry* own = find_module(existing, base->name);
         if (own == nullptr && module.texts.empty()) {
@@ -177,7 +174,7 @@ bool import_po(const std::string& po_path, const std::string& dir,
         return false; // the library has said what is wrong, line by line
     }
     const std::string language = language_of(file.get(), po_path, problems);
-    const std::vector<ModuleEntry> modules = list_modules(dir, problems);
+    const std::vector<ModuleEntry> modules = readable_modules(dir, true, problems);
     std::vector<ModuleFile> bases(modules.size());
     for (std::size_t i = 0; i < modules.size(); ++i) {
         read_module(modules[i].path, bases[i], problems);
