@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "catalog_files.h"
@@ -47,7 +48,10 @@ bool says_utf8(const std::string& content_type) {
 // The language of the PO file's header, "" with a problem when it has none that is valid.
 std::string language_of(po_file_t file, const std::string& po_path,
                         std::vector<std::string>& problems) {
-    const char* header = po_file_domain_header(file, nullptr);
+    // The library hands out a copy of the header, the caller's to free.
+    const std::unique_ptr<char, decltype(&std::free)> copy(
+        const_cast<char*>(po_file_domain_header(file, nullptr)), &std::free);
+    const char* header = copy.get();
     if (header == nullptr) {
         problems.push_back(po_path + ": no header entry (msgid \"\"), so no language");
         return "";
