@@ -1,5 +1,5 @@
 # The installed tree: an FHS layout below any prefix.
-#   bin/                   the five programs
+#   bin/                   the five programs and setupkit-catalog
 #   lib/libdrenlib.so      the catalog library, found through the prompts' run path $ORIGIN/../lib
 #   lib/setupkit/          the GTK dialog helper program, found at <program dir>/../lib/setupkit
 #   share/setupkit/catalog the sample catalog, found at <library dir>/../share/setupkit/catalog
@@ -16,7 +16,7 @@ endif()
 set(SK_INSTALL_LIBDIR lib)
 
 install(TARGETS notice-prompt continue-prompt shutdown-prompt profile-merge install-probe
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  setupkit-catalog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS drenlib LIBRARY DESTINATION ${SK_INSTALL_LIBDIR})
 if(TARGET messagebox-gtk)
   install(TARGETS messagebox-gtk RUNTIME DESTINATION ${SK_GTK_HELPER_DIR})
