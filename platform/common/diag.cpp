@@ -15,6 +15,7 @@ void report(std::string_view message) {
     line = text::display_text(line, text::output_charset());
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr); // Windows' runtime buffers stderr when it is a file or a pipe
 }
 
 } // namespace sk
