@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "diag.h"
+#include "sk/base/wide.h"
 
 namespace sk {
 namespace {
@@ -69,15 +70,8 @@ class Handle {
     HANDLE h_ = nullptr;
 };
 
-std::wstring to_wide(std::string_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(text.size());
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), n);
-    return wide;
+std::wstring widen_ansi(std::string_view text) {
+    return widen(text, Encoding::ansi);
 }
 
 // A path the wide operations take at any length.
@@ -330,9 +324,9 @@ std::error_code FileReplacement::lock(const std::string& path) {
     }
     const std::size_t slash = full.find_last_of('\\');
     s.ansi_dir = full.substr(0, slash + 1);
-    s.target = long_form(to_wide(full));
-    s.dir = long_form(to_wide(s.ansi_dir));
-    std::wstring name = to_wide(full.substr(slash + 1));
+    s.target = long_form(widen_ansi(full));
+    s.dir = long_form(widen_ansi(s.ansi_dir));
+    std::wstring name = widen_ansi(full.substr(slash + 1));
 
     FileId dir_id;
     const Handle dir =
@@ -483,7 +477,7 @@ void FileReplacement::remove_leftovers(const std::string& keep) {
     if (!keep.empty()) {
         std::string full;
         const Handle kept = full_path(keep, full)
-                                ? open_existing(long_form(to_wide(full)), 0, kShareAll)
+                                ? open_existing(long_form(widen_ansi(full)), 0, kShareAll)
                                 : Handle();
         have_keep = kept && id_of(kept.get(), keep_id);
     }
