@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "diag.h"
+#include "sk/base/diag.h"
 #include "sk/base/wide.h"
 
 namespace sk {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "ascii.h"
-#include "dir_lookup.h"
+#include "sk/base/ascii.h"
+#include "sk/base/dir_lookup.h"
 #include "sk/base/wide.h"
 
 namespace sk {
