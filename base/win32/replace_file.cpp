@@ -16,8 +16,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,32 @@ constexpr std::wstring_view kTempSuffix = L".tmp";
 constexpr std::wstring_view kOriginSuffix = L".origin";
 constexpr std::size_t kIdDigits = 16;
 constexpr char kOriginHeader[] = "setupkit temporary file\r\n";
+
+class ReplaceCategory : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "replace"; }
+    std::string message(int value) const override {
+        switch (static_cast<replace_error>(value)) {
+        case replace_error::not_durable:
+            return "replaced, but the change may not survive a power cut";
+        case replace_error::not_owner:
+            return "owned by another user";
+        }
+        return "unknown";
+    }
+};
+
+// The lock's limit: kLockWaitSeconds, or SETUPKIT_LOCK_WAIT_MS (the kit's tests).
+DWORD lock_limit_ms() {
+    if (const char* knob = std::getenv("SETUPKIT_LOCK_WAIT_MS")) {
+        char* end = nullptr;
+        const long ms = std::strtol(knob, &end, 10);
+        if (*knob != '\0' && *end == '\0' && ms >= 0) {
+            return static_cast<DWORD>(ms);
+        }
+    }
+    return kLockWaitSeconds * 1000;
+}
 
 std::error_code last_error() {
     return {static_cast<int>(GetLastError()), std::system_category()};
@@ -258,6 +286,15 @@ std::wstring lock_name(const FileId& dir, std::wstring name) {
 
 } // namespace
 
+const std::error_category& replace_category() {
+    static const ReplaceCategory category;
+    return category;
+}
+
+std::error_code make_error_code(replace_error e) {
+    return {static_cast<int>(e), replace_category()};
+}
+
 struct FileReplacement::State {
     std::string path;     // as the user gave it, for messages
     std::string ansi_dir; // the full directory, '\\' at the end, for write_name
@@ -350,11 +387,12 @@ std::error_code FileReplacement::lock(const std::string& path) {
         return last_error();
     }
     // WAIT_ABANDONED: the holder was killed; remove_leftovers deals with what it left.
-    DWORD waited = WaitForSingleObject(s.mutex.get(), kLockNoticeMilliseconds);
+    const DWORD limit = lock_limit_ms();
+    const DWORD notice_after = std::min<DWORD>(kLockNoticeMilliseconds, limit / 2);
+    DWORD waited = WaitForSingleObject(s.mutex.get(), notice_after);
     if (waited == WAIT_TIMEOUT) {
         report(path + ": waiting for another process that is writing it");
-        waited =
-            WaitForSingleObject(s.mutex.get(), kLockWaitSeconds * 1000 - kLockNoticeMilliseconds);
+        waited = WaitForSingleObject(s.mutex.get(), limit - notice_after);
     }
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
         return error_of(ERROR_SHARING_VIOLATION);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # profile-merge under Wine, when another writer holds the destination: it says within about a
-# second that it waits and for which file, merges once the other is done, and gives up after
-# 60 s with exit code 1 and "file in use by another process", the destination as it was.
+# second that it waits and for which file, merges once the other is done, and gives up at the
+# limit with exit code 1 and "file in use by another process", the destination as it was.
 # Needs PROFILE_MERGE (run directly) and HOLD_LOCK (the hold-lock helper).
 set -uo pipefail
 merge=${PROFILE_MERGE:?path of profile-merge}
@@ -45,15 +45,17 @@ waited=$((($(date +%s%N) - start) / 1000000))
 grep -q '^k=' "$work/dst.ini" || fail "short wait: not merged"
 wait "$holder"
 
-# --- A holder that does not let go: after 60 s the merge gives up.
+# --- A holder that does not let go: the merge gives up at the limit (SETUPKIT_LOCK_WAIT_MS
+# shortens the 60 s for this test, as on Linux).
 cp "$work/before" "$work/dst.ini"
-hold 75
-start=$(date +%s)
-"$merge" "$work/src.ini" "$work/dst.ini" 2>"$work/stderr"
+hold 20
+start=$(date +%s%N)
+SETUPKIT_LOCK_WAIT_MS=4000 "$merge" "$work/src.ini" "$work/dst.ini" 2>"$work/stderr"
 expect_exit "long wait" 1 $?
-waited=$(($(date +%s) - start))
-((waited >= 59 && waited <= 70)) || fail "gave up after ${waited} s, not 60"
-[[ $(message_of "$work/stderr" | tail -1) == "profile-merge: cannot write $work/dst.ini: file in use by another process" ]] ||
+waited=$((($(date +%s%N) - start) / 1000000))
+((waited >= 4000 && waited <= 12000)) || fail "gave up after ${waited} ms, not 4 s"
+[[ $(message_of "$work/stderr") == "$notice
+profile-merge: cannot write $work/dst.ini: file in use by another process" ]] ||
     fail "long wait: $(cat -v "$work/stderr")"
 expect_same "long wait" "$work/dst.ini" "$work/before"
 kill "$holder" 2>/dev/null

@@ -13,7 +13,26 @@
 //
 // Each system has its twin (posix/replace_file.cpp, win32/replace_file.cpp). Errors are the
 // system's own codes (errno values on POSIX, GetLastError() values on Windows, both through
-// std::system_category()).
+// std::system_category()), and the two outcomes of replace_error below, which no system code
+// says.
+//
+// POSIX: lock() opens the name through the kernel (its checks on links apply) and locks the file
+// found (flock), or, when none stands there, its directory, so that a look-up and a creation
+// under the lock are one step; it gives up with EBUSY. The temporary is unnamed (O_TMPFILE,
+// mode 0666 so the umask and a default ACL apply), write_name() a /proc/self/fd name for it;
+// where the file system has no unnamed files it is ".<name>.setupkit-partial-<random>", and the
+// proof of origin the extended attribute user.setupkit.partial holding its own device and
+// inode. SETUPKIT_LOCK_WAIT_MS shortens the wait, for the kit's tests.
+//
+// Windows: lock() takes a named mutex keyed by the volume and file index of the file's directory
+// (opened by handle) and the name that directory holds for the file (its long name, upper-cased),
+// so short 8.3 names, other drive spellings and "\\?\" meet; it gives up with
+// ERROR_SHARING_VIOLATION, and takes SETUPKIT_LOCK_WAIT_MS too. The temporary is
+// "~setupkit-<id>.tmp" (write_name() names it for the system's profile operations) and its proof
+// of origin "~setupkit-<id>.origin", which records the volume and the file indexes of both; both
+// are created delete-pending until set up, and the proof is held open without delete sharing
+// while its writer lives. The commit renames the temporary through its handle; not_owner never
+// happens, not_durable neither (a directory flush, where the system allows one, is a best effort).
 #pragma once
 
 #include <memory>
@@ -26,6 +45,18 @@ namespace sk {
 // long it says on stderr that it waits.
 inline constexpr unsigned kLockWaitSeconds = 60;
 inline constexpr unsigned kLockNoticeMilliseconds = 1000;
+
+// Outcomes no system code says (replace_category()).
+enum class replace_error {
+    // commit(): the file is in place, but could not be made durable afterwards (on POSIX: its
+    // directory could not be synced): the change may not survive a power cut.
+    not_durable = 1,
+    // commit(): the file belongs to another user and this one cannot give the new file that
+    // owner; replacing it would take the file over (and maybe its owner's access away).
+    not_owner,
+};
+const std::error_category& replace_category();
+std::error_code make_error_code(replace_error e);
 
 class FileReplacement {
   public:
@@ -63,3 +94,5 @@ class FileReplacement {
 };
 
 } // namespace sk
+
+template <> struct std::is_error_code_enum<sk::replace_error> : std::true_type {};
