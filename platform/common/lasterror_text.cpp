@@ -29,6 +29,14 @@ std::string last_error_text(DWORD code) {
         return "invalid parameter";
     case ERROR_FILENAME_EXCED_RANGE:
         return "name too long";
+    case ERROR_INVALID_NAME:
+        return "not a valid file name";
+    case ERROR_BAD_NETPATH:
+        return "network path not found";
+    case ERROR_BAD_NET_NAME:
+        return "network name not found";
+    case ERROR_BAD_DEV_TYPE:
+        return "a device or network resource, not a file";
     case ERROR_BAD_FILE_TYPE:
         return "is not a regular file";
     case ERROR_DIRECTORY_NOT_SUPPORTED:

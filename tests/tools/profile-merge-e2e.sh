@@ -360,6 +360,37 @@ for attribute in $attributes; do
     fi
 done
 
+# Windows names that are no file: each failure said in words (no bare code, no "invalid handle"
+# or "invalid parameter"). Rows: which (source or destination); the name; the reason.
+if [[ $system == windows ]]; then
+    while IFS=';' read -r which name reason; do
+        verb=read
+        if [[ $which == source ]]; then
+            "$merge" "$name" "$work/names-dst.ini" 2>"$work/names.stderr"
+        else
+            verb=write
+            "$merge" "$work/source.ini" "$name" 2>"$work/names.stderr"
+        fi
+        expect_exit "name $which $name" 1 $?
+        [[ $(message_of "$work/names.stderr") == "profile-merge: cannot $verb $name: $reason" ]] ||
+            fail "name $which $name: $(message_of "$work/names.stderr")"
+    done <<'ROWS'
+source;NUL;a device, not a file
+source;CON;a device, not a file
+source;COM1;a device, not a file
+source;C:\t\aux.ini;a device, not a file
+source;C:\t\*.ini;a file name cannot hold the wildcards * and ?
+source;C:\t\a"b.ini;a file name cannot hold ", <, > or |
+destination;NUL;a device, not a file
+destination;com1.txt;a device, not a file
+destination;C:\t\aux.ini;a device, not a file
+destination;C:\t\a?.ini;a file name cannot hold the wildcards * and ?
+destination;C:\t\a<b.ini;a file name cannot hold ", <, > or |
+destination;\\no-such-server\share\x.ini;path not found
+ROWS
+    [[ ! -e $work/names-dst.ini ]] || fail "names: a destination was created"
+fi
+
 # An entry the destination cannot hold: a section name with "]" reads from "[a]b]" but cannot be
 # written back as a header. The entries merged before it are dropped too: all or nothing.
 prepare entry-refused
