@@ -370,7 +370,9 @@ std::error_code FileReplacement::lock(const std::string& path) {
         open_existing(s.dir, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       FILE_FLAG_BACKUP_SEMANTICS);
     if (!dir || !id_of(dir.get(), dir_id)) {
-        return last_error();
+        // The directory's own name missing is, for the file, a path not found.
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? error_of(ERROR_PATH_NOT_FOUND)
+                                                      : last_error();
     }
     // The name the directory holds for the file (its long name), when the file exists.
     const DWORD size = GetLongPathNameW(s.target.c_str(), nullptr, 0);

@@ -391,6 +391,17 @@ ROWS
     [[ ! -e $work/names-dst.ini ]] || fail "names: a destination was created"
 fi
 
+# A file name outside ASCII reaches stderr in the system's code page, whatever the Unix locale
+# variables say (Windows programs do not read them; here they say UTF-8, which Wine needs to read
+# the name): the ANSI code page (1252 here) when stderr is a file.
+if [[ $system == windows ]]; then
+    LC_ALL=C.UTF-8 "$merge" "$work/source.ini" "$work/café/x.ini" 2>"$work/cp.stderr"
+    expect_exit "code page" 1 $?
+    printf 'profile-merge: cannot write %s/caf\xe9/x.ini: path not found\n' "$work" >"$work/cp.expected"
+    tr -d '\r' <"$work/cp.stderr" >"$work/cp.got"
+    expect_same "code page" "$work/cp.got" "$work/cp.expected"
+fi
+
 # An entry the destination cannot hold: a section name with "]" reads from "[a]b]" but cannot be
 # written back as a header. The entries merged before it are dropped too: all or nothing.
 prepare entry-refused
