@@ -10,7 +10,8 @@ namespace ini {
 // Call it after the last write and change of owner (both clear security.capability) and before
 // the mode is set (setting an ACL may clear the setgid bit). Returns 0 or the errno value of the
 // first attribute that could not be read or given (EPERM, say, for one only root may set): the
-// replacement must then not go ahead, or the attribute would be lost.
-int copy_attributes(int from, int to);
+// replacement must then not go ahead, or the attribute would be lost. The attribute named keep
+// is neither copied nor taken away (the mark of a temporary file).
+int copy_attributes(int from, int to, const char* keep);
 
 } // namespace ini

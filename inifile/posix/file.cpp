@@ -12,13 +12,15 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 
+#include "ascii.h"
 #include "attributes.h"
 #include "inifile/limits.h"
-#include "inifile/paths.h"
+#include "replace_file.h"
 #include "write_all.h"
 
 namespace ini {
@@ -29,33 +31,7 @@ namespace {
 // a leftover): read it again and start over.
 constexpr int kStartOver = -1;
 
-// Closes a descriptor when it goes out of scope.
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
+using sk::Fd;
 
 // Ignores SIGXFSZ while alive: a write past the file-size limit then fails with EFBIG, which
 // the save reports, instead of ending the process half-way.
@@ -103,148 +79,135 @@ int write_document(int fd, const Document& document) {
     return error;
 }
 
-mode_t creation_mode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// Temporary files are named ".<name>.XXXXXX" beside the file, the name cut so that the whole
-// still fits in a directory entry.
-constexpr std::size_t kTempRandom = 6;
-constexpr std::string_view kTempAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
-std::string temp_stem(std::string_view base) {
-    return "." + std::string(base.substr(0, NAME_MAX - kTempRandom - 2)) + ".";
-}
-
-bool is_leftover(std::string_view name, std::string_view stem) {
-    return name.size() == stem.size() + kTempRandom && name.substr(0, stem.size()) == stem &&
-           name.find_first_not_of(kTempAlphabet, stem.size()) == std::string_view::npos;
-}
-
-// Removes the temporary files that saves of the file named base, killed before they finished,
-// left in the directory open as dir: regular files named as ours, nothing else. Called with the
-// file locked, so no save of it is writing one now, but for one that began when the file did
-// not exist: that one finds its temporary file gone and starts over (kStartOver).
-void remove_leftovers(int dir, std::string_view base) {
-    const int listed = ::dup(dir);
-    DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (entries == nullptr) {
-        if (listed >= 0) {
-            ::close(listed);
-        }
-        return; // leftovers wait for the next save
-    }
-    const std::string stem = temp_stem(base);
-    while (const dirent* entry = ::readdir(entries)) {
-        struct stat st {};
-        if (is_leftover(entry->d_name, stem) &&
-            ::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-            ::unlinkat(dir, entry->d_name, 0);
-        }
-    }
-    ::closedir(entries);
-}
-
 // An append-only directory lets a temporary file be made but neither renamed nor removed.
 bool append_only(int dir) {
     int flags = 0;
     return ::ioctl(dir, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
 }
 
+// The inode flags a file's owner may set (chattr d A c s u S C m t), carried to the file that
+// replaces it; i and a need a privilege and stop a replace anyway.
+constexpr int kCarriedFlags = FS_NODUMP_FL | FS_NOATIME_FL | FS_COMPR_FL | FS_SECRM_FL |
+                              FS_UNRM_FL | FS_SYNC_FL | FS_NOCOW_FL | FS_NOCOMP_FL | FS_NOTAIL_FL;
+
+// Gives the new file fd the carried flags original has. Set before the data is written: some
+// (C) take effect only on an empty file. A file system without flags has none to carry.
+int carry_flags(int original, int fd) {
+    int flags = 0;
+    if (::ioctl(original, FS_IOC_GETFLAGS, &flags) != 0) {
+        return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL ? 0 : errno;
+    }
+    if ((flags & kCarriedFlags) == 0) {
+        return 0;
+    }
+    int current = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &current) != 0) {
+        return errno;
+    }
+    current |= flags & kCarriedFlags;
+    return ::ioctl(fd, FS_IOC_SETFLAGS, &current) == 0 ? 0 : errno;
+}
+
+// The owner and group of the file the new file replaces. Only root (or a holder of CAP_CHOWN)
+// can give a file away: another writer would take the file over and could take its owner's
+// access away, so that save is refused. The group any member of it may set.
+int keep_owner(int fd, const struct stat& st) {
+    if (st.st_uid != ::geteuid() || ::geteuid() == 0) {
+        if (::fchown(fd, st.st_uid, st.st_gid) == 0) {
+            return 0;
+        }
+        return errno == EPERM ? owned_by_another_user : errno;
+    }
+    if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM) {
+        return errno;
+    }
+    return 0;
+}
+
 // Fills the new file fd: the document, then what the original (open as original, described by
-// st) carries, synced. Without an original, the mode a new file gets. The metadata comes after
-// the data (a write clears security.capability, and setuid and setgid for a non-root writer),
-// the owner first (a change of owner clears them too), the mode last (an ACL can clear setgid).
+// st) carries, synced. Without an original, the file keeps what the kernel gave it (mode 0666
+// less the umask, or the directory's default ACL). The metadata comes after the data (a write
+// clears security.capability, and setuid and setgid for a non-root writer), the owner first (a
+// change of owner clears them too), the mode last (an ACL can clear setgid).
 int fill(int fd, const Document& document, int original, const struct stat* st) {
+    if (original >= 0) {
+        if (const int error = carry_flags(original, fd)) {
+            return error;
+        }
+    }
     if (const int error = write_document(fd, document)) {
         return error;
     }
-    if (original < 0) {
-        if (::fchmod(fd, creation_mode()) != 0) {
-            return errno;
+    if (original >= 0) {
+        if (const int error = keep_owner(fd, *st)) {
+            return error;
         }
-    } else {
-        // The owner is root's to give away; the group any member of it may set.
-        if (::geteuid() == 0
-                ? ::fchown(fd, st->st_uid, st->st_gid) != 0
-                : ::fchown(fd, static_cast<uid_t>(-1), st->st_gid) != 0 && errno != EPERM) {
-            return errno;
-        }
-        if (const int error = copy_attributes(original, fd)) {
+        if (const int error = copy_attributes(original, fd, sk::Temporary::marker())) {
             return error;
         }
         if (::fchmod(fd, st->st_mode & 07777) != 0) {
             return errno;
         }
     }
-    return ::fsync(fd) == 0 ? 0 : errno;
-}
-
-// Puts the temporary file (open as fd) at target: over the file there, or, with create, only
-// where no file stands. kStartOver when another process made the file meanwhile, or removed
-// our temporary file as a leftover while the file did not exist yet.
-int put_in_place(const std::string& temp, const std::string& target, bool create, int fd) {
-    const int done =
-        create ? ::link(temp.c_str(), target.c_str()) : ::rename(temp.c_str(), target.c_str());
-    if (done == 0) {
-        return 0;
-    }
-    const int error = errno;
-    struct stat st {};
-    if ((create && error == EEXIST) ||
-        (error == ENOENT && ::fstat(fd, &st) == 0 && st.st_nlink == 0)) {
-        return kStartOver;
-    }
-    return error;
-}
-
-// Writes document to a new temporary file next to target and puts it in target's place:
-// over the file open as original (described by st), or, when original is -1, only where no
-// file stands. On success, written holds the file now at target, open.
-int replace(const std::string& target, const Document& document, int original,
-            const struct stat* st, int& written) {
-    // Opened first: a directory that cannot be synced is found out before anything changes.
-    const Fd dir(::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) {
-        return errno;
-    }
-    if (append_only(dir.get())) {
-        return EPERM;
-    }
-    const std::size_t slash = target.rfind('/');
-    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-    const std::string_view name = std::string_view(target).substr(base);
-    if (original >= 0) {
-        remove_leftovers(dir.get(), name);
-    }
-    std::string temp = target.substr(0, base) + temp_stem(name) + "XXXXXX";
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0) {
-        return errno;
-    }
-    int error = fill(fd.get(), document, original, st);
-    if (error == 0) {
-        error = put_in_place(temp, target, original < 0, fd.get());
-    }
-    if (error != 0 || original < 0) {
-        ::unlink(temp.c_str()); // after link(): the name the file keeps is target
-    }
-    if (error != 0) {
-        return error;
-    }
-    // Some file systems cannot sync a directory; the rename stands all the same.
-    if (::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) {
-        return errno;
-    }
-    written = fd.release();
     return 0;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+// The errno-style value of a replace step's result.
+int error_value(std::error_code error) {
+    if (error.category() == sk::replace_category()) {
+        switch (static_cast<sk::replace_error>(error.value())) {
+        case sk::replace_error::file_in_use:
+            return EBUSY;
+        case sk::replace_error::not_durable:
+            return saved_not_durable;
+        case sk::replace_error::start_over:
+            return kStartOver;
+        }
+    }
+    return error.value();
+}
+
+// Writes document to a new temporary file in target's directory and puts it in target's place:
+// over the file open as original (described by st), or, when original is -1, only where no
+// file stands. On success (or saved_not_durable), written holds the file now at target, open.
+int replace(const sk::Target& target, const Document& document, int original, const struct stat* st,
+            int& written) {
+    if (append_only(target.dir.get())) {
+        return EPERM;
+    }
+    if (original >= 0) {
+        sk::remove_leftovers(target.dir.get(), target.name);
+    }
+    sk::Temporary temp;
+    if (const std::error_code error = sk::Temporary::create(target.dir.get(), target.name, temp)) {
+        return error_value(error);
+    }
+    if (const int error = fill(temp.fd(), document, original, st)) {
+        return error;
+    }
+    const std::error_code error = original >= 0 ? temp.commit_over() : temp.commit_new();
+    const int value = error_value(error);
+    if (value == 0 || value == saved_not_durable) {
+        written = temp.release();
+    }
+    return value;
+}
+
+// Finds a name in the directory open as dir that equals name ignoring ASCII case.
+std::optional<std::string> same_name_ignoring_case(int dir, const std::string& name) {
+    DIR* entries = ::fdopendir(::dup(dir));
+    if (entries == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> found;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (sk::ascii::equal_ignoring_case(entry->d_name, name) &&
+            (!found || entry->d_name < *found)) {
+            found = entry->d_name;
+        }
+    }
+    ::closedir(entries);
+    return found;
 }
 
 int unreadable_kind(const struct stat& st) {
@@ -314,6 +277,8 @@ int File::load(int fd, const struct stat& st) {
         rebuild(std::move(*read));
     } catch (const std::length_error&) {
         return EFBIG; // grew past the limit while it was read
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
     }
     return 0;
 }
@@ -421,15 +386,15 @@ int File::save() {
         return 0;
     }
     const NoFileSizeSignal no_signal;
-    // A link is followed: the file it points to is the one replaced.
-    std::string target;
-    if (const int error = follow_links(path_, target)) {
-        return error;
-    }
     // Another process may replace or create the file between our open and our lock; each such
     // race costs one more round, so a bound only guards against a pathological loop.
     for (int round = 0; round < 1000; ++round) {
-        const int error = save_once(target);
+        int error = 0;
+        try {
+            error = save_once();
+        } catch (const std::bad_alloc&) {
+            error = ENOMEM;
+        }
         if (error != kStartOver) {
             return error;
         }
@@ -438,61 +403,78 @@ int File::save() {
     return EBUSY;
 }
 
-int File::save_once(const std::string& target) {
-    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return errno == ENOENT ? save_new(target) : errno;
+int File::save_once() {
+    // The name is opened through the kernel, links and all (with its checks on them); the rest
+    // works on the file found, and on the directory it is in.
+    sk::Target target;
+    if (const std::error_code error = sk::open_target(path_, target)) {
+        return error_value(error);
     }
-    return save_over(fd, target);
+    if (target.file.get() < 0) {
+        return save_new(target);
+    }
+    if (!S_ISREG(target.st.st_mode)) {
+        return unreadable_kind(target.st);
+    }
+    return save_over(target);
 }
 
-int File::save_new(const std::string& target) {
+int File::save_new(const sk::Target& target) {
+    if (case_blind_) {
+        // The look-up of another spelling and the creation under one lock on the directory, so
+        // that a second writer finds the first one's file.
+        if (const std::error_code error =
+                sk::lock(target.dir.get(), sk::default_lock_wait(notice_))) {
+            return error_value(error);
+        }
+        if (const auto other = same_name_ignoring_case(target.dir.get(), target.name)) {
+            path_ = target.where + "/" + *other;
+            return kStartOver;
+        }
+    }
     lose(ENOENT); // our edits alone make the file, unless they change nothing
     int written = -1;
+    int error = 0;
     if (unsaved_) {
-        if (const int error = replace(target, document_, -1, nullptr, written)) {
+        error = replace(target, document_, -1, nullptr, written);
+        if (error != 0 && error != saved_not_durable) {
             return error;
         }
     }
     saved(written);
-    return 0;
+    return error;
 }
 
-int File::save_over(int descriptor, const std::string& target) {
-    Fd fd(descriptor);
-    while (::flock(fd.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            return errno;
-        }
+int File::save_over(sk::Target& target) {
+    if (const std::error_code error = sk::lock(target.file.get(), sk::default_lock_wait(notice_))) {
+        return error_value(error);
     }
     struct stat locked {};
-    struct stat named {};
-    if (::fstat(fd.get(), &locked) != 0) {
+    if (::fstat(target.file.get(), &locked) != 0) {
         return errno;
     }
-    if (::stat(target.c_str(), &named) != 0 || !same_file(locked, named)) {
+    if (!sk::still_named(target.dir.get(), target.name, locked)) {
         return kStartOver; // replaced while we waited for the lock
     }
-    if (!S_ISREG(locked.st_mode)) {
-        return unreadable_kind(locked);
-    }
     if (!stamp_.matches(locked)) {
-        if (const int error = load(fd.get(), locked)) {
+        if (const int error = load(target.file.get(), locked)) {
             return error;
         }
         forget();
     }
     int written = -1;
+    int error = 0;
     if (unsaved_) {
-        if (const int error = replace(target, document_, fd.get(), &locked, written)) {
+        error = replace(target, document_, target.file.get(), &locked, written);
+        if (error != 0 && error != saved_not_durable) {
             return error;
         }
     } else {
-        ::flock(fd.get(), LOCK_UN); // the descriptor is kept, the lock is not
-        written = fd.release();
+        ::flock(target.file.get(), LOCK_UN); // the descriptor is kept, the lock is not
+        written = target.file.release();
     }
     saved(written);
-    return 0;
+    return error;
 }
 
 void File::saved(int written) {

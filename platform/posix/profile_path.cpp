@@ -1,6 +1,8 @@
 #include "profile_path.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,18 +10,14 @@
 #include <vector>
 
 #include "dir_lookup.h"
-#include "inifile/paths.h"
+#include "read_link.h"
+#include "replace_file.h"
 
 namespace profile {
 
 namespace {
 
 constexpr const char* kDefaultDrives = "/var/lib/setupkit/drives";
-
-bool is_drive_name(std::string_view name) {
-    const char c = name.size() >= 2 ? name[0] : '\0';
-    return ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && name[1] == ':';
-}
 
 // The entry of directory whose name is component ignoring ASCII case: component itself when it
 // exists, else the first matching entry in byte order, else component unchanged (a name to
@@ -59,45 +57,51 @@ std::string drive_path(std::string_view name) {
     return path;
 }
 
-std::optional<std::string> real_path(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) {
-        return std::nullopt;
-    }
-    std::string out = real;
-    std::free(real);
-    return out;
-}
-
 } // namespace
+
+bool is_drive_name(std::string_view name) {
+    const char c = name.size() >= 2 ? name[0] : '\0';
+    return ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && name[1] == ':';
+}
 
 std::string posix_path(std::string_view name) {
     return is_drive_name(name) ? drive_path(name) : std::string(name);
 }
 
 int resolve(const std::string& path, std::string& out) {
-    if (auto real = real_path(path)) {
-        out = std::move(*real);
-        return 0;
+    // Opened by the kernel, which follows links with its own checks; the path it then reports
+    // is the file's.
+    const sk::Fd found(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (found.get() >= 0) {
+        struct stat st {};
+        if (::fstat(found.get(), &st) != 0) {
+            return errno;
+        }
+        if (S_ISREG(st.st_mode) && st.st_nlink == 0) {
+            // Deleted while open (/dev/fd/N): it has no path, only itself.
+            out = "deleted file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+            return 0;
+        }
+        return sk::read_link("/proc/self/fd/" + std::to_string(found.get()), out);
     }
     if (errno != ENOENT) {
         return errno;
     }
     // Nothing there yet: a file to make in an existing directory, maybe through a link.
-    std::string end;
-    if (const int error = ini::follow_links(path, end)) {
-        return error;
+    for (int tries = 0; tries < 10; ++tries) {
+        sk::Target target;
+        const std::error_code error = sk::open_target(path, target);
+        if (error == sk::replace_error::start_over) {
+            continue;
+        }
+        if (error) {
+            return error.value();
+        }
+        const std::string& where = target.where.empty() ? path : target.where;
+        out = (where == "/" ? "" : where) + "/" + target.name;
+        return 0;
     }
-    const std::string base = end.substr(end.rfind('/') + 1);
-    if (base.empty() || base == "." || base == "..") {
-        return ENOENT;
-    }
-    const auto directory = real_path(ini::directory_of(end));
-    if (!directory) {
-        return errno;
-    }
-    out = *directory == "/" ? "/" + base : *directory + "/" + base;
-    return 0;
+    return EBUSY;
 }
 
 } // namespace profile
