@@ -414,7 +414,9 @@ if [[ $system == linux ]]; then
     # message say so (the second fsync is the directory's; the first, the new file's).
     mkdir "$work/sync"
     printf '[Options]\nLanguage=en\n' >"$work/sync/dst.ini"
-    strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=2 \
+    # (A leak checker cannot run under a tracer: off for this run of a sanitizer build.)
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+        strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=2 \
         "$merge" "$work/merge/update.ini" "$work/sync/dst.ini" 2>"$work/sync/stderr"
     expect_exit "directory sync fails" 3 $?
     grep -q '^Language=de' "$work/sync/dst.ini" || fail "directory sync fails: not merged"
