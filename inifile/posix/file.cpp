@@ -1,11 +1,7 @@
 #include "inifile/file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,11 +13,11 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "ascii.h"
-#include "attributes.h"
 #include "inifile/limits.h"
-#include "replace_file.h"
-#include "write_all.h"
+#include "inifile/paths.h"
+#include "sk/base/dir_lookup.h"
+#include "sk/base/replace_file.h"
+#include "sk/base/write_all.h"
 
 namespace ini {
 
@@ -31,7 +27,27 @@ namespace {
 // a leftover): read it again and start over.
 constexpr int kStartOver = -1;
 
-using sk::Fd;
+// Closes a descriptor when it goes out of scope.
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+  private:
+    int fd_;
+};
 
 // Ignores SIGXFSZ while alive: a write past the file-size limit then fails with EFBIG, which
 // the save reports, instead of ending the process half-way.
@@ -79,135 +95,35 @@ int write_document(int fd, const Document& document) {
     return error;
 }
 
-// An append-only directory lets a temporary file be made but neither renamed nor removed.
-bool append_only(int dir) {
-    int flags = 0;
-    return ::ioctl(dir, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
-}
-
-// The inode flags a file's owner may set (chattr d A c s u S C m t), carried to the file that
-// replaces it; i and a need a privilege and stop a replace anyway.
-constexpr int kCarriedFlags = FS_NODUMP_FL | FS_NOATIME_FL | FS_COMPR_FL | FS_SECRM_FL |
-                              FS_UNRM_FL | FS_SYNC_FL | FS_NOCOW_FL | FS_NOCOMP_FL | FS_NOTAIL_FL;
-
-// Gives the new file fd the carried flags original has. Set before the data is written: some
-// (C) take effect only on an empty file. A file system without flags has none to carry.
-int carry_flags(int original, int fd) {
-    int flags = 0;
-    if (::ioctl(original, FS_IOC_GETFLAGS, &flags) != 0) {
-        return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL ? 0 : errno;
-    }
-    if ((flags & kCarriedFlags) == 0) {
-        return 0;
-    }
-    int current = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &current) != 0) {
-        return errno;
-    }
-    current |= flags & kCarriedFlags;
-    return ::ioctl(fd, FS_IOC_SETFLAGS, &current) == 0 ? 0 : errno;
-}
-
-// The owner and group of the file the new file replaces. Only root (or a holder of CAP_CHOWN)
-// can give a file away: another writer would take the file over and could take its owner's
-// access away, so that save is refused. The group any member of it may set.
-int keep_owner(int fd, const struct stat& st) {
-    if (st.st_uid != ::geteuid() || ::geteuid() == 0) {
-        if (::fchown(fd, st.st_uid, st.st_gid) == 0) {
-            return 0;
-        }
-        return errno == EPERM ? owned_by_another_user : errno;
-    }
-    if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM) {
-        return errno;
-    }
-    return 0;
-}
-
-// Fills the new file fd: the document, then what the original (open as original, described by
-// st) carries, synced. Without an original, the file keeps what the kernel gave it (mode 0666
-// less the umask, or the directory's default ACL). The metadata comes after the data (a write
-// clears security.capability, and setuid and setgid for a non-root writer), the owner first (a
-// change of owner clears them too), the mode last (an ACL can clear setgid).
-int fill(int fd, const Document& document, int original, const struct stat* st) {
-    if (original >= 0) {
-        if (const int error = carry_flags(original, fd)) {
-            return error;
-        }
-    }
-    if (const int error = write_document(fd, document)) {
-        return error;
-    }
-    if (original >= 0) {
-        if (const int error = keep_owner(fd, *st)) {
-            return error;
-        }
-        if (const int error = copy_attributes(original, fd, sk::Temporary::marker())) {
-            return error;
-        }
-        if (::fchmod(fd, st->st_mode & 07777) != 0) {
-            return errno;
-        }
-    }
-    return 0;
-}
-
 // The errno-style value of a replace step's result.
 int error_value(std::error_code error) {
     if (error.category() == sk::replace_category()) {
-        switch (static_cast<sk::replace_error>(error.value())) {
-        case sk::replace_error::file_in_use:
-            return EBUSY;
-        case sk::replace_error::not_durable:
-            return saved_not_durable;
-        case sk::replace_error::start_over:
-            return kStartOver;
-        }
+        return static_cast<sk::replace_error>(error.value()) == sk::replace_error::not_durable
+                   ? saved_not_durable
+                   : owned_by_another_user;
     }
     return error.value();
 }
 
-// Writes document to a new temporary file in target's directory and puts it in target's place:
-// over the file open as original (described by st), or, when original is -1, only where no
-// file stands. On success (or saved_not_durable), written holds the file now at target, open.
-int replace(const sk::Target& target, const Document& document, int original, const struct stat* st,
-            int& written) {
-    if (append_only(target.dir.get())) {
-        return EPERM;
+// Writes document into the temporary file of replace, through the name it has for it.
+int write_temporary(const sk::FileReplacement& replace, const Document& document) {
+    const Fd fd(::open(replace.write_name().c_str(), O_WRONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return errno;
     }
-    if (original >= 0) {
-        sk::remove_leftovers(target.dir.get(), target.name);
-    }
-    sk::Temporary temp;
-    if (const std::error_code error = sk::Temporary::create(target.dir.get(), target.name, temp)) {
-        return error_value(error);
-    }
-    if (const int error = fill(temp.fd(), document, original, st)) {
-        return error;
-    }
-    const std::error_code error = original >= 0 ? temp.commit_over() : temp.commit_new();
-    const int value = error_value(error);
-    if (value == 0 || value == saved_not_durable) {
-        written = temp.release();
-    }
-    return value;
+    return write_document(fd.get(), document);
 }
 
-// Finds a name in the directory open as dir that equals name ignoring ASCII case.
-std::optional<std::string> same_name_ignoring_case(int dir, const std::string& name) {
-    DIR* entries = ::fdopendir(::dup(dir));
-    if (entries == nullptr) {
+// Another spelling of name's last component in its directory, ignoring ASCII case.
+std::optional<std::string> other_spelling(const std::string& path) {
+    const std::string directory = directory_of(path);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    std::vector<std::string> names;
+    if (sk::names_ignoring_case(directory, name, names) != 0 || names.empty() ||
+        names.front() == name) {
         return std::nullopt;
     }
-    std::optional<std::string> found;
-    while (const dirent* entry = ::readdir(entries)) {
-        if (sk::ascii::equal_ignoring_case(entry->d_name, name) &&
-            (!found || entry->d_name < *found)) {
-            found = entry->d_name;
-        }
-    }
-    ::closedir(entries);
-    return found;
+    return directory + "/" + names.front();
 }
 
 int unreadable_kind(const struct stat& st) {
@@ -404,76 +320,65 @@ int File::save() {
 }
 
 int File::save_once() {
-    // The name is opened through the kernel, links and all (with its checks on them); the rest
-    // works on the file found, and on the directory it is in.
-    sk::Target target;
-    if (const std::error_code error = sk::open_target(path_, target)) {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return unreadable_kind(st);
+    }
+    // Locks the file the kernel finds under the name (its directory, when there is none yet):
+    // while we hold it, no other save replaces or makes it.
+    sk::FileReplacement replace;
+    if (const std::error_code error = replace.lock(path_)) {
         return error_value(error);
     }
-    if (target.file.get() < 0) {
-        return save_new(target);
-    }
-    if (!S_ISREG(target.st.st_mode)) {
-        return unreadable_kind(target.st);
-    }
-    return save_over(target);
-}
-
-int File::save_new(const sk::Target& target) {
-    if (case_blind_) {
-        // The look-up of another spelling and the creation under one lock on the directory, so
-        // that a second writer finds the first one's file.
-        if (const std::error_code error =
-                sk::lock(target.dir.get(), sk::default_lock_wait(notice_))) {
-            return error_value(error);
-        }
-        if (const auto other = same_name_ignoring_case(target.dir.get(), target.name)) {
-            path_ = target.where + "/" + *other;
-            return kStartOver;
-        }
-    }
-    lose(ENOENT); // our edits alone make the file, unless they change nothing
-    int written = -1;
-    int error = 0;
-    if (unsaved_) {
-        error = replace(target, document_, -1, nullptr, written);
-        if (error != 0 && error != saved_not_durable) {
-            return error;
-        }
-    }
-    saved(written);
-    return error;
-}
-
-int File::save_over(sk::Target& target) {
-    if (const std::error_code error = sk::lock(target.file.get(), sk::default_lock_wait(notice_))) {
-        return error_value(error);
-    }
-    struct stat locked {};
-    if (::fstat(target.file.get(), &locked) != 0) {
+    Fd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0 && errno != ENOENT) {
         return errno;
     }
-    if (!sk::still_named(target.dir.get(), target.name, locked)) {
-        return kStartOver; // replaced while we waited for the lock
-    }
-    if (!stamp_.matches(locked)) {
-        if (const int error = load(target.file.get(), locked)) {
-            return error;
+    if (fd.get() < 0) {
+        if (case_blind_) {
+            // The directory is locked: a file another writer made under another spelling is
+            // there to be found, and none is made while we look.
+            if (auto other = other_spelling(path_)) {
+                path_ = std::move(*other);
+                return kStartOver;
+            }
         }
-        forget();
-    }
-    int written = -1;
-    int error = 0;
-    if (unsaved_) {
-        error = replace(target, document_, target.file.get(), &locked, written);
-        if (error != 0 && error != saved_not_durable) {
-            return error;
-        }
+        lose(ENOENT); // our edits alone make the file, unless they change nothing
     } else {
-        ::flock(target.file.get(), LOCK_UN); // the descriptor is kept, the lock is not
-        written = target.file.release();
+        if (::fstat(fd.get(), &st) != 0) {
+            return errno;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return unreadable_kind(st);
+        }
+        if (!stamp_.matches(st)) {
+            if (const int error = load(fd.get(), st)) {
+                return error;
+            }
+            forget();
+        }
+        replace.remove_leftovers("");
     }
-    saved(written);
+    if (!unsaved_) {
+        saved(fd.release());
+        return 0;
+    }
+    return save_document(replace);
+}
+
+int File::save_document(sk::FileReplacement& replace) {
+    if (const std::error_code error = replace.create_temporary(false)) {
+        return error_value(error);
+    }
+    if (const int error = write_temporary(replace, document_)) {
+        return error;
+    }
+    const int error = error_value(replace.commit());
+    if (error != 0 && error != saved_not_durable) {
+        return error;
+    }
+    // The file just written, by its own name for it: another save may have replaced it by now.
+    saved(::open(replace.write_name().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     return error;
 }
 

@@ -21,12 +21,12 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "diag.h"
 #include "inifile/file.h"
 #include "inifile/paths.h"
 #include "lasterror_text.h"
 #include "profile_discard.h"
 #include "profile_path.h"
+#include "sk/base/diag.h"
 #include "winapi.h"
 
 namespace {
@@ -124,9 +124,6 @@ void flush_at_exit() {
 std::unique_ptr<ini::File> make_file(LPCSTR name, const std::string& posix) {
     auto file = std::make_unique<ini::File>(posix);
     file->set_case_blind(profile::is_drive_name(name));
-    file->on_lock_wait([shown = std::string(name)] {
-        sk::report(shown + ": waiting for another process to finish with the file");
-    });
     return file;
 }
 

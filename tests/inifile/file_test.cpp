@@ -569,14 +569,16 @@ TEST(FileSave, WaitsForALockABoundedTimeAndSaysSo) {
         const pid_t holder = hold_lock(path, c.held_ms);
         ASSERT_GT(holder, 0);
         ::setenv("SETUPKIT_LOCK_WAIT_MS", c.limit_ms, 1);
-        int notices = 0;
         File file(path);
-        file.on_lock_wait([&notices] { ++notices; });
         file.refresh();
         file.set("s", "k", "2");
+        testing::internal::CaptureStderr();
         EXPECT_EQ(file.save(), c.expected) << c.what;
+        const std::string said = testing::internal::GetCapturedStderr();
         ::unsetenv("SETUPKIT_LOCK_WAIT_MS");
-        EXPECT_EQ(notices, 1) << c.what;
+        EXPECT_NE(said.find(": " + path + ": waiting for another process that is writing it\n"),
+                  std::string::npos)
+            << c.what << ": " << said;
         EXPECT_EQ(scratch::read(path), c.expected == 0 ? "[s]\nk=2\n" : "[s]\nk=1\n") << c.what;
         ::kill(holder, SIGKILL);
         ::waitpid(holder, nullptr, 0);

@@ -436,7 +436,7 @@ if [[ $system == linux ]]; then
     expect_exit "lock held" 1 $?
     kill "$holder" 2>/dev/null
     wait "$holder" 2>/dev/null
-    [[ $(cat "$work/lock/stderr") == "profile-merge: $work/lock/dst.ini: waiting for another process to finish with the file
+    [[ $(cat "$work/lock/stderr") == "profile-merge: $work/lock/dst.ini: waiting for another process that is writing it
 profile-merge: cannot write $work/lock/dst.ini: file in use by another process" ]] ||
         fail "lock held: $(cat "$work/lock/stderr")"
     expect_same "lock held" "$work/lock/dst.ini" "$work/lock/before"

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +18,7 @@
 struct stat;
 
 namespace sk {
-struct Target;
+class FileReplacement;
 }
 
 namespace ini {
@@ -49,8 +48,6 @@ class File {
     // that creates the file first looks, under a lock on the directory, for an entry of another
     // spelling, and saves into that one when there is one.
     void set_case_blind(bool on) { case_blind_ = on; }
-    // Called once when a save has waited about a second for another process's lock.
-    void on_lock_wait(std::function<void()> notice) { notice_ = std::move(notice); }
 
     // Brings the document up to date with the disk, re-reading the file when it changed since it
     // was last read (or was never read) and applying the pending edits again on top.
@@ -81,11 +78,11 @@ class File {
     // refresh(), and save() has nothing to write.
     void discard();
 
-    // Puts the pending edits on disk. Opens the file through the kernel and locks it (an
-    // exclusive flock; waiting at most 60 s, with a notice after about one), re-reads it if it
-    // changed since it was read and applies the pending edits again; then writes a new file in
-    // the same directory (unnamed until it is complete where the file system can make one; see
-    // sk::Temporary), gives it the original's owner, inode flags (chattr d A c s u S C m t),
+    // Puts the pending edits on disk (through sk::FileReplacement). Opens the file through the
+    // kernel and locks it (an exclusive flock; waiting at most 60 s, with a line on stderr after
+    // about one), re-reads it if it changed since it was read and applies the pending edits
+    // again; then writes a new file in the same directory (unnamed until it is complete where
+    // the file system can make one), gives it the original's owner, inode flags (chattr d A c s u S C m t),
     // extended attributes (ACLs among them) and mode, syncs it, renames it over the file and
     // syncs the directory. Under the lock it first removes what saves of the file killed before
     // they finished left, when it can prove they did. A file that does not exist is created as
@@ -137,11 +134,10 @@ class File {
     // Forgets the file after error (it is missing or unreadable): the document becomes the
     // pending edits on an empty file. Returns error.
     int lose(int error);
-    // One attempt at save(): save_new() when no file stands where path_ leads, save_over() on
-    // the file found there. Either may ask to start over (the file changed under it).
+    // One attempt at save(), which may ask to start over (the file changed under it);
+    // save_document() its last part, with the file locked.
     int save_once();
-    int save_new(const sk::Target& target);
-    int save_over(sk::Target& target);
+    int save_document(sk::FileReplacement& replace);
     // The edits are on disk; written, when not -1, is the file now there, open.
     void saved(int written);
 
@@ -152,7 +148,6 @@ class File {
     bool unsaved_ = false; // the document differs from the file last read or written
     int held_ = -1;        // the file last read or written, open
     bool case_blind_ = false;
-    std::function<void()> notice_;
 };
 
 } // namespace ini

@@ -1,7 +1,7 @@
 // Extended attributes (ACLs among them) carried from a file to the new file that replaces it.
 #pragma once
 
-namespace ini {
+namespace sk {
 
 // Gives the file open as to every extended attribute the file open as from holds, with the same
 // value, and takes from it those from lacks (an ACL inherited from the directory's default, say),
@@ -14,4 +14,4 @@ namespace ini {
 // is neither copied nor taken away (the mark of a temporary file).
 int copy_attributes(int from, int to, const char* keep);
 
-} // namespace ini
+} // namespace sk

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ini {
+namespace sk {
 
 namespace {
 
@@ -101,4 +101,4 @@ int copy_attributes(int from, int to, const char* keep) {
     return 0;
 }
 
-} // namespace ini
+} // namespace sk
