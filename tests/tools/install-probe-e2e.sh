@@ -100,7 +100,7 @@ if [[ $system == linux ]]; then
     mkdir -p "$drives/c/windows" "$drives/c/tuw"
     truncate -s 3G "$drives/c/windows/tulex.ini"
     printf '[INSTALL]\nSuccess=1\n' >"$drives/c/tuw/tulex.ini"
-    if ldd "$probe" | grep -q libasan; then
+    if [[ $(ldd "$probe" 2>/dev/null) == *libasan* ]]; then
         echo "note: sanitizer build: the memory limit is not checked"
     else
         (ulimit -v 1500000 && SETUPKIT_DRIVES=$drives exec "$probe") 2>"$drives.stderr"

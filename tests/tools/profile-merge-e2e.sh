@@ -392,7 +392,7 @@ if [[ $system == linux ]]; then
     truncate -s 3G "$work/memory/huge.ini"
     printf '[Keep]\nme=1\n' >"$work/memory/dst.ini"
     cp "$work/memory/dst.ini" "$work/memory/before"
-    if ldd "$merge" | grep -q 'libasan'; then
+    if [[ $(ldd "$merge" 2>/dev/null) == *libasan* ]]; then
         echo "note: sanitizer build: the memory limit is not checked"
     else
         for which in source destination; do
