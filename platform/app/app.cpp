@@ -1,5 +1,6 @@
 #include "appframe.h"
 #include "sk/base/diag.h"
+#include "sk/base/standard_option.h"
 
 namespace {
 CWinApp* g_pApp = nullptr;
@@ -39,7 +40,14 @@ CWinApp* AfxGetApp() {
     return g_pApp;
 }
 
-int AfxWinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+int AfxWinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
+    // The prompts take no arguments; --help and --version are answered before any box.
+    if (const auto answered = sk::answer_standard_option(
+            lpCmdLine != nullptr ? lpCmdLine : "", "",
+            "Shows this installer prompt, its texts from the message catalog; the exit code is the "
+            "answer (see its manual page).")) {
+        return *answered;
+    }
     CWinApp* pApp = AfxGetApp();
     if (pApp == nullptr) {
         sk::report("this program has no application object");

@@ -24,6 +24,17 @@ for program in notice-prompt continue-prompt shutdown-prompt; do
   grep -q 'R\(UN\)\?PATH.*\[\$ORIGIN/../lib\]' <<<"$dynamic" ||
     fail "$program does not look for it in \$ORIGIN/../lib"
 
+  # --help and --version answer on stdout with exit code 0, showing no box.
+  for option in --help --version; do
+    out=$(SETUPKIT_FRONTEND=none "$bin/$program" "$option" 2>"$work/options.stderr" </dev/null)
+    status=$?
+    [[ $status == 0 ]] || fail "$program $option: exit code $status"
+    [[ ! -s $work/options.stderr ]] || fail "$program $option: wrote to stderr: $(cat "$work/options.stderr")"
+    expected="Usage: $program"
+    [[ $option == --version ]] && expected="$program (setupkit) "
+    [[ $out == "$expected"* ]] || fail "$program $option: stdout: $out"
+  done
+
   # A copy whose ../lib holds no catalog library must not start: the loader refuses it, and
   # with the terminal frontend and no terminal nothing at all reaches the output.
   mkdir -p "$work/alone/bin"

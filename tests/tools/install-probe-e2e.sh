@@ -89,6 +89,20 @@ printf '[INSTALL]\nSuccess=1\n' >"$drives/c/tuw/tulex.ini"
 SETUPKIT_DRIVES=$drives "$probe"
 expect_exit "keys in another section" 0 $?
 
+# --help and --version answer on stdout with exit code 0 and read no status file; any other
+# argument is ignored as before.
+drives=$work/options
+mkdir -p "$drives"
+for option in --help --version; do
+    SETUPKIT_DRIVES=$drives "$probe" "$option" >"$drives.stdout" 2>"$drives.stderr"
+    expect_exit "$option" 0 $?
+    [[ ! -s $drives.stderr ]] || fail "$option: wrote to stderr: $(cat "$drives.stderr")"
+    [[ -s $drives.stdout ]] || fail "$option: said nothing on stdout"
+done
+SETUPKIT_DRIVES=$drives "$probe" --help | grep -q '^Usage: install-probe$' || fail "--help: no usage line"
+SETUPKIT_DRIVES=$drives "$probe" --version | grep -q '^install-probe (setupkit) [0-9]' ||
+    fail "--version: no version line"
+
 # A UTF-8 byte-order mark before [INSTALL] hides nothing.
 drives=$work/bom
 mkdir -p "$drives/c/windows" "$drives/c/tuw"

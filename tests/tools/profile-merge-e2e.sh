@@ -193,6 +193,30 @@ tab does not separate|2|no|"$S	$D"
 missing source|0|no|"$work/args/none.ini" "$D"
 EOF
 
+# A missing source merges nothing and still ends 0 (installers rely on it), but says so: a typo
+# in its name shows.
+"$merge" "$work/args/none.ini" "$D" 2>"$work/args/stderr"
+expect_exit "missing source" 0 $?
+[[ $(message_of "$work/args/stderr") == "profile-merge: $work/args/none.ini: source not found, nothing merged" ]] ||
+    fail "missing source: stderr is not the one line naming it: $(cat "$work/args/stderr")"
+
+# --help and --version answer on stdout with exit code 0; a file named --help is a source all
+# the same (one name alone is then a bad command line).
+for option in --help --version; do
+    (cd "$work/args" && "$merge" "$option" >"$work/args/stdout" 2>"$work/args/stderr")
+    expect_exit "$option" 0 $?
+    [[ ! -s $work/args/stderr ]] || fail "$option: wrote to stderr: $(cat "$work/args/stderr")"
+done
+(cd "$work/args" && "$merge" --help) | grep -q '^Usage: profile-merge SOURCE DESTINATION$' ||
+    fail "--help: no usage line on stdout"
+(cd "$work/args" && "$merge" --version) | grep -q '^profile-merge (setupkit) [0-9]' ||
+    fail "--version: no version line on stdout"
+touch "$work/args/--help"
+(cd "$work/args" && "$merge" --help >"$work/args/stdout" 2>/dev/null)
+expect_exit "--help beside a file of that name" 2 $?
+[[ ! -s $work/args/stdout ]] || fail "--help beside a file of that name: answered on stdout"
+rm -f "$work/args/--help"
+
 # Names that only POSIX file systems hold: a link that runs the program under another name, and
 # control characters in a file name (Windows refuses such names itself).
 if [[ $system == linux ]]; then

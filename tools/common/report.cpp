@@ -35,6 +35,11 @@ int report_not_durable(const char* file) {
     return 3;
 }
 
+int report_source_missing(const char* file) {
+    sk::report(std::string(file) + ": source not found, nothing merged");
+    return 0;
+}
+
 bool report_unreadable(const char* file) {
     const DWORD error = GetLastError();
     if (error == ERROR_SUCCESS || is_missing_file(error)) {

@@ -19,6 +19,10 @@ int report_entry_failure(const char* section, const char* key, const char* file)
 // 3, the exit code for a merge that is in place but not made sure of on disk.
 int report_not_durable(const char* file);
 
+// Prints "<program>: <file>: source not found, nothing merged". Returns 0: a merge from a missing
+// source is no failure (installers rely on it), only worth a word in case of a typo.
+int report_source_missing(const char* file);
+
 // After a read of file: when it failed for another reason than the file's absence, prints
 // "<program>: cannot read <file>: <reason>", the reason taken from GetLastError(), and returns
 // true. A missing file (or a successful read) prints nothing and returns false.

@@ -1,8 +1,9 @@
 // install-probe: tells how an installation ended from the status keys of two INI files at fixed
 // paths. Exit code 1 when either file records an abort, 2 when both record success, 0 otherwise.
-// It ignores its command line and writes nothing to the files. A file that exists but cannot be
+// It ignores its command line (but for --help and --version) and writes nothing to the files. A file that exists but cannot be
 // read counts as holding neither key, with one warning on stderr.
 #include "report.h"
+#include "sk/base/standard_option.h"
 #include "winapi.h"
 
 namespace {
@@ -29,7 +30,13 @@ UINT read_key(LPCSTR key, StatusFile& file) {
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
+    if (const auto answered = sk::answer_standard_option(
+            lpCmdLine, "",
+            "Exit code 1 when c:\\windows\\tulex.ini or c:\\tuw\\tulex.ini records an abort, "
+            "2 when both record success, 0 otherwise.")) {
+        return *answered;
+    }
     StatusFile first{kFirstFile, false};
     StatusFile second{kSecondFile, false};
     // All four reads are made, in this order, whatever the earlier ones gave.

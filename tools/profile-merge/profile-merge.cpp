@@ -4,10 +4,14 @@
 // when SOURCE does not exist), 1 when a file could not be read or written (a DESTINATION that
 // cannot be written stays as it was), 2 for a bad command line, 3 when merged but the change
 // could not be made sure to survive a power cut.
+#include <filesystem>
+#include <system_error>
+
 #include "filenames.h"
 #include "lasterror_text.h"
 #include "merge_target.h"
 #include "report.h"
+#include "sk/base/standard_option.h"
 #include "wholeread.h"
 #include "winapi.h"
 
@@ -19,7 +23,8 @@ namespace {
 int merge(LPCSTR source, LPCSTR destination) {
     const auto sections = read_whole_list(nullptr, source);
     if (!sections) {
-        return is_missing_file(GetLastError()) ? 0 : report_file_failure("read", source);
+        return is_missing_file(GetLastError()) ? report_source_missing(source)
+                                               : report_file_failure("read", source);
     }
     for (const char* section : first_copies(*sections)) {
         const auto keys = read_key_names(section, source);
@@ -45,10 +50,25 @@ int merge(LPCSTR source, LPCSTR destination) {
     return 0;
 }
 
+// --help or --version alone, unless a file of that name is there: then it is a (lone) file name.
+bool is_standard_option(const FileNames& names) {
+    std::error_code error;
+    return names.destination == nullptr && names.source != nullptr &&
+           !std::filesystem::exists(names.source, error) && !error;
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
     const FileNames names = split_file_names(lpCmdLine);
+    if (is_standard_option(names)) {
+        if (const auto answered = sk::answer_standard_option(
+                names.source, "SOURCE DESTINATION",
+                "Merges the keys of the INI file SOURCE into DESTINATION: a value sets its key, an "
+                "empty value removes it.")) {
+            return *answered;
+        }
+    }
     if (names.destination == nullptr) {
         return report_usage("SOURCE DESTINATION");
     }
