@@ -56,6 +56,16 @@ std::string last_error_text(DWORD code) {
         return "owned by another user (saving it would make it yours)";
     case kErrorNotDurable:
         return "written, but the change may not survive a power cut";
+    case kErrorWriteProtect:
+        return "read-only file system";
+    case kErrorFileImmutable:
+        return "the file is immutable";
+    case kErrorFileReadOnly:
+        return "the file is read-only";
+    case kErrorDirectoryNotWritable:
+        return "its directory is not writable (a new file is written beside the old one)";
+    case kErrorNoSuchDirectory:
+        return "no such directory";
     case ERROR_SERVICE_NOT_ACTIVE:
         return "service not active";
     default:

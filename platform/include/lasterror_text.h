@@ -10,6 +10,14 @@
 // a flush put the file in place, but its directory could not be synced afterwards.
 inline constexpr DWORD kErrorNotDurable = 0x20000001U;
 
+// Reasons the POSIX layer tells apart where Windows has none of its own (customer bit set too).
+inline constexpr DWORD kErrorFileImmutable = 0x20000002U;         // chattr +i
+inline constexpr DWORD kErrorDirectoryNotWritable = 0x20000003U;  // the new file goes beside
+inline constexpr DWORD kErrorNoSuchDirectory = 0x20000004U;       // the file's directory is missing
+inline constexpr DWORD kErrorFileReadOnly = 0x20000005U;          // no write permission on the file
+// As Windows numbers it (ERROR_WRITE_PROTECT); the POSIX layer reports a read-only mount by it.
+inline constexpr DWORD kErrorWriteProtect = 19U;
+
 // Returns a short lower-case reason such as "access denied", "file not found" or "disk full or
 // file too large"; "error <code>" for a value without a text of its own.
 std::string last_error_text(DWORD code);

@@ -277,16 +277,42 @@ bool missing(const Opened& opened) {
     return opened.error == ENOENT || opened.error == ENOTDIR;
 }
 
+// Why a save cannot go ahead, for the file itself or for the directory its new copy is made in.
+DWORD file_unwritable(int error) {
+    switch (error) {
+    case EROFS:
+        return kErrorWriteProtect;
+    case EPERM:
+        return kErrorFileImmutable;
+    case EACCES:
+        return kErrorFileReadOnly;
+    default:
+        return error_from_errno(error, ERROR_ACCESS_DENIED);
+    }
+}
+
+DWORD directory_unwritable(int error) {
+    switch (error) {
+    case EROFS:
+        return kErrorWriteProtect;
+    case EPERM:
+    case EACCES:
+        return kErrorDirectoryNotWritable;
+    default:
+        return error_from_errno(error, ERROR_ACCESS_DENIED);
+    }
+}
+
 // Whether an edit of the file may be saved: the file, when it exists, writable; its directory
-// writable and readable too (the save opens it to sync it). Returns 0 or the errno value.
-int check_writable(const Opened& opened) {
+// writable and readable too (the save opens it to sync it). Returns ERROR_SUCCESS or the reason.
+DWORD check_writable(const Opened& opened) {
     if (!missing(opened) && ::access(opened.path.c_str(), W_OK) != 0) {
-        return errno;
+        return file_unwritable(errno);
     }
     if (::access(ini::directory_of(opened.path).c_str(), R_OK | W_OK | X_OK) != 0) {
-        return errno;
+        return directory_unwritable(errno);
     }
-    return 0;
+    return ERROR_SUCCESS;
 }
 
 // ---- Filling the caller's area ----
@@ -368,8 +394,11 @@ BOOL flush(Registry& r, LPCSTR name) {
     }
     if (opened.file != nullptr) {
         if (const int error = opened.file->save()) {
+            // Past the checks of the first edit, what fails is making the new file beside it.
             return fail(error == ENOENT ? ERROR_PATH_NOT_FOUND
-                                        : error_from_errno(error, ERROR_WRITE_FAULT));
+                                        : error == EACCES || error == EPERM || error == EROFS
+                                            ? directory_unwritable(error)
+                                            : error_from_errno(error, ERROR_WRITE_FAULT));
         }
     }
     SetLastError(ERROR_SUCCESS);
@@ -495,7 +524,9 @@ BOOL write_string(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lp
             SetLastError(ERROR_SUCCESS); // nothing there to remove
             return TRUE;
         }
-        return fail(opened.last_error);
+        // Written, a name that cannot be resolved because its directory is missing says so.
+        return fail(opened.last_error == ERROR_PATH_NOT_FOUND ? kErrorNoSuchDirectory
+                                                              : opened.last_error);
     }
     if (opened.error != 0 && !missing(opened)) {
         return fail(opened.last_error); // a file we cannot read we cannot edit either
@@ -512,8 +543,8 @@ BOOL write_string(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lp
         changes = !value || *value != lpString;
     }
     if (changes && !opened.entry->writable) {
-        if (const int error = check_writable(opened)) {
-            return fail(error_from_errno(error, ERROR_ACCESS_DENIED));
+        if (const DWORD error = check_writable(opened); error != ERROR_SUCCESS) {
+            return fail(error);
         }
         opened.entry->writable = true;
     }

@@ -281,9 +281,12 @@ check_failure() { # NAME WHICH(source|destination) REASON COMMAND...
     [[ $which == destination ]] && file=$dst
     local verb=read
     [[ $which == destination ]] && verb=write
-    [[ $(wc -l <"$dir.stderr") == 1 ]] && grep -F " $file: $reason" "$dir.stderr" |
-        grep -q "^profile-merge: cannot $verb" ||
-        fail "$name: stderr is not one line saying it cannot $verb $file: $reason: $(cat "$dir.stderr")"
+    # The file and the reason, never a key: what stops the merge is the file's.
+    if [[ -n $reason ]]; then
+        [[ $(message_of "$dir.stderr") == "profile-merge: cannot $verb $file: $reason" ]]
+    else
+        [[ $(wc -l <"$dir.stderr") == 1 ]] && grep -q "^profile-merge: cannot $verb $file: " "$dir.stderr"
+    fi || fail "$name: stderr is not the one line \"cannot $verb $file: $reason\": $(cat "$dir.stderr")"
     [[ -f $dst ]] && expect_same "$name" "$dst" "$dir.before"
     [[ "$(ls -A "$dir")" == "$listing" ]] || fail "$name: files beside the destination changed: $(ls -A "$dir")"
 }
@@ -319,14 +322,42 @@ if [[ $system == linux ]]; then
     prepare destination-directory-read-only
     chmod 555 "$work/fail-destination-directory-read-only"
     chmod 666 "$dst"
-    check_failure destination-directory-read-only destination "access denied" as_nobody "$merge"
+    check_failure destination-directory-read-only destination \
+        "the directory $work/fail-destination-directory-read-only is not writable (a new file is written beside the old one)" \
+        as_nobody "$merge"
 fi
 
 # Not writable for its user on Linux; read-only attribute on Windows.
 prepare destination-read-only
 chmod 777 "$work/fail-destination-read-only"
 chmod 444 "$dst"
-check_failure destination-read-only destination "access denied" unprivileged "$merge"
+check_failure destination-read-only destination "$(by_system "the file is read-only" "access denied")" \
+    unprivileged "$merge"
+
+# Linux: a file made immutable, and a file on a read-only mount (root only: a mount namespace of
+# its own holds a small file system mounted read-only).
+if [[ $system == linux ]]; then
+    prepare destination-immutable
+    if chattr +i "$dst" 2>/dev/null; then
+        check_failure destination-immutable destination "the file is immutable" "$merge"
+        chattr -i "$dst"
+    else
+        echo "note: chattr +i not supported here (needs root and a file system with it)"
+    fi
+    prepare destination-read-only-mount
+    if unshare -m true 2>/dev/null; then
+        unshare -m bash -c '
+            mount -t tmpfs -o size=1m none "$1" && printf "[Keep]\nme=1\n" >"$1/dst.ini" &&
+                mount -o remount,ro "$1" && "$2" "$3" "$1/dst.ini"' _ \
+            "$work/fail-destination-read-only-mount" "$merge" "$work/source.ini" \
+            2>"$work/fail-ro-mount.stderr"
+        expect_exit "read-only mount" 1 $?
+        [[ $(message_of "$work/fail-ro-mount.stderr") == "profile-merge: cannot write $work/fail-destination-read-only-mount/dst.ini: read-only file system" ]] ||
+            fail "read-only mount: $(cat "$work/fail-ro-mount.stderr")"
+    else
+        echo "note: no mount namespace here (needs root): the read-only mount is not checked"
+    fi
+fi
 
 # A source that exists but cannot be opened is no missing source. (Linux: these are the POSIX
 # layer's own reasons.)
@@ -343,7 +374,7 @@ fi
 
 prepare destination-directory-missing
 dst=$work/fail-destination-directory-missing/no/such/dst.ini
-check_failure destination-directory-missing destination "path not found" "$merge"
+check_failure destination-directory-missing destination "$(by_system "no such directory" "path not found")" "$merge"
 
 prepare destination-link-loop
 dst=$work/fail-destination-link-loop/loop.ini
@@ -377,7 +408,9 @@ attributes="i a"
 for attribute in $attributes; do
     prepare "destination-directory-chattr-$attribute"
     if chattr "+$attribute" "$work/fail-destination-directory-chattr-$attribute" 2>/dev/null; then
-        check_failure "destination-directory-chattr-$attribute" destination "access denied" "$merge"
+        check_failure "destination-directory-chattr-$attribute" destination \
+            "$(by_system "the directory $work/fail-destination-directory-chattr-$attribute is not writable (a new file is written beside the old one)" "access denied")" \
+            "$merge"
         chattr "-$attribute" "$work/fail-destination-directory-chattr-$attribute"
     else
         echo "note: chattr +$attribute not supported here (needs root and a file system with it)"
@@ -426,14 +459,18 @@ if [[ $system == windows ]]; then
     expect_same "code page" "$work/cp.got" "$work/cp.expected"
 fi
 
-# An entry the destination cannot hold: a section name with "]" reads from "[a]b]" but cannot be
-# written back as a header. The entries merged before it are dropped too: all or nothing.
-prepare entry-refused
-src=$work/fail-entry-refused.src
-printf '[S]\nk=new\n[a]b]\nk=v\n' >"$src"
-check_failure entry-refused destination "invalid parameter" "$merge"
-grep -qF 'key "k" of section "a]b"' "$work/fail-entry-refused.stderr" ||
-    fail "entry-refused: the message does not name the entry: $(cat "$work/fail-entry-refused.stderr")"
+# Entries the destination cannot hold, said in words with the entry named: a section name with
+# "]" reads from "[a]b]" and a key "[bad" from "[bad=1", but neither can be written back. The
+# entries merged before it are dropped too: all or nothing.
+while IFS='|' read -r name line reason; do
+    prepare "entry-refused-$name"
+    src=$work/fail-entry-refused-$name.src
+    printf '[S]\nk=new\n%b\n' "$line" >"$src"
+    check_failure "entry-refused-$name" destination "$reason" "$merge"
+done <<'ROWS'
+section|[a]b]\nk=v|key "k" of section "a]b" refused: a section name cannot hold "]"
+key|[T]\n[bad=1|key "[bad" of section "T" refused: a key name cannot begin with "[" or ";"
+ROWS
 
 # A write that fails part-way: the new file would pass the file-size limit (ulimit -f counts
 # 1024-byte blocks in bash), so writing it stops with EFBIG.

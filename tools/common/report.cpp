@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "inifile/rules.h"
 #include "lasterror_text.h"
 #include "name_problem.h"
 #include "sk/base/diag.h"
@@ -13,19 +14,65 @@ int report_usage(const char* arguments) {
     return 2;
 }
 
+namespace {
+// The directory part of a file name as the user wrote it ("." for a bare name).
+std::string directory_part(const std::string& file) {
+    const auto slash = file.find_last_of("/\\");
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? file.substr(0, 1) : file.substr(0, slash);
+}
+
+// The reason in words; a directory that is to blame is named.
+std::string reason_for(DWORD error, const char* file) {
+    if (error == kErrorDirectoryNotWritable) {
+        return "the directory " + directory_part(file) +
+               " is not writable (a new file is written beside the old one)";
+    }
+    return last_error_text(error);
+}
+} // namespace
+
 int report_file_failure(const char* what, const char* file) {
     std::string reason = name_problem(file);
     if (reason.empty()) {
-        reason = last_error_text(GetLastError());
+        reason = reason_for(GetLastError(), file);
     }
     sk::report(std::string("cannot ") + what + " " + file + ": " + reason);
     return 1;
 }
 
+namespace {
+// Why the INI rules refuse an entry: what its line would hold that cannot be read back the same.
+std::string refusal(std::string_view section, std::string_view key) {
+    if (!ini::is_valid_section_name(section)) {
+        if (ini::trim(section).empty()) {
+            return "a section name cannot be empty";
+        }
+        return section.find(']') != std::string_view::npos
+                   ? "a section name cannot hold \"]\""
+                   : "a section name cannot hold a line break";
+    }
+    const std::string_view name = ini::trim(key);
+    if (!name.empty() && (name.front() == '[' || name.front() == ';')) {
+        return "a key name cannot begin with \"[\" or \";\"";
+    }
+    if (!ini::is_valid_key_name(key)) {
+        return name.empty() ? "a key name cannot be empty"
+                            : "a key name cannot hold \"=\" or a line break";
+    }
+    return "a value cannot hold a line break";
+}
+} // namespace
+
 int report_entry_failure(const char* section, const char* key, const char* file) {
-    const std::string reason = last_error_text(GetLastError());
-    sk::report(std::string("cannot write key \"") + key + "\" of section \"" + section + "\" to " +
-               file + ": " + reason);
+    // Only a refused entry is the key's fault; whatever else stops the write is the file's.
+    if (GetLastError() != ERROR_INVALID_PARAMETER) {
+        return report_file_failure("write", file);
+    }
+    sk::report(std::string("cannot write ") + file + ": key \"" + key + "\" of section \"" +
+               section + "\" refused: " + refusal(section, key));
     return 1;
 }
 

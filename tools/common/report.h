@@ -11,8 +11,9 @@ int report_usage(const char* arguments);
 // Returns 1, the exit code for a file the tool could not use.
 int report_file_failure(const char* what, const char* file);
 
-// Prints "<program>: cannot write key "<key>" of section "<section>" to <file>: <reason>", the
-// reason taken from GetLastError(). Returns 1, as report_file_failure does.
+// After a write of one entry failed: when the entry was refused (ERROR_INVALID_PARAMETER), prints
+// "<program>: cannot write <file>: key "<key>" of section "<section>" refused: <why>", the INI
+// rule it breaks; else the file is to blame, as report_file_failure("write", file) says. Returns 1.
 int report_entry_failure(const char* section, const char* key, const char* file);
 
 // Prints "<program>: <file>: merged, but the change may not survive a power cut (...)". Returns
