@@ -23,6 +23,16 @@
 // where the file system has no unnamed files it is ".<name>.setupkit-partial-<random>", and the
 // proof of origin the extended attribute user.setupkit.partial holding its own device and
 // inode. SETUPKIT_LOCK_WAIT_MS shortens the wait, for the kit's tests.
+//
+// Windows: lock() takes a named mutex keyed by the volume and file index of the file's directory
+// (opened by handle) and the name that directory holds for the file (its long name, upper-cased),
+// so short 8.3 names, other drive spellings and "\\?\" meet; it gives up with
+// ERROR_SHARING_VIOLATION, and takes SETUPKIT_LOCK_WAIT_MS too. The temporary is
+// "~setupkit-<id>.tmp" (write_name() names it for the system's profile operations) and its proof
+// of origin "~setupkit-<id>.origin", which records the volume and the file indexes of both; both
+// are created delete-pending until set up, and the proof is held open without delete sharing
+// while its writer lives. The commit renames the temporary through its handle; not_owner never
+// happens, not_durable neither (a directory flush, where the system allows one, is a best effort).
 #pragma once
 
 #include <memory>
