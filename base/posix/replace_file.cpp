@@ -50,7 +50,6 @@ class ReplaceCategory : public std::error_category {
 
 constexpr const char* kMarker = "user.setupkit.partial";
 
-
 // A name the user gave, found: the directory it leads to (open), the entry there, and the file
 // itself, open for reading, when one stands there.
 struct Target {
