@@ -27,6 +27,7 @@
 
 #include "attributes.h"
 #include "sk/base/diag.h"
+#include "sk/base/fd.h"
 #include "sk/base/read_link.h"
 
 namespace sk {
@@ -48,36 +49,6 @@ class ReplaceCategory : public std::error_category {
 };
 
 constexpr const char* kMarker = "user.setupkit.partial";
-
-// Owns a descriptor.
-class Fd {
-  public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept {
-        reset(other.release());
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-
-  private:
-    int fd_ = -1;
-};
 
 // A name the user gave, found: the directory it leads to (open), the entry there, and the file
 // itself, open for reading, when one stands there.

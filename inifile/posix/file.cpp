@@ -16,6 +16,7 @@
 #include "inifile/limits.h"
 #include "inifile/paths.h"
 #include "sk/base/dir_lookup.h"
+#include "sk/base/fd.h"
 #include "sk/base/replace_file.h"
 #include "sk/base/write_all.h"
 
@@ -27,27 +28,7 @@ namespace {
 // a leftover): read it again and start over.
 constexpr int kStartOver = -1;
 
-// Closes a descriptor when it goes out of scope.
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_;
-};
+using sk::Fd;
 
 // Ignores SIGXFSZ while alive: a write past the file-size limit then fails with EFBIG, which
 // the save reports, instead of ending the process half-way.

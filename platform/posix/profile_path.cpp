@@ -11,6 +11,7 @@
 
 #include "inifile/paths.h"
 #include "sk/base/dir_lookup.h"
+#include "sk/base/fd.h"
 #include "sk/base/read_link.h"
 
 namespace profile {
@@ -64,19 +65,6 @@ int path_of(int fd, std::string& out) {
     return sk::read_link("/proc/self/fd/" + std::to_string(fd), out);
 }
 
-// Closes a descriptor when it goes out of scope.
-struct Opened {
-    int fd;
-    explicit Opened(int f) : fd(f) {}
-    Opened(const Opened&) = delete;
-    Opened& operator=(const Opened&) = delete;
-    ~Opened() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
-
 // Where the kernel would make a file named path that does not exist: its directory as the
 // kernel reports it, and the name; past a dangling link (which the kernel let us follow, or the
 // open would have failed with EACCES) to where it points.
@@ -86,17 +74,17 @@ int resolve_missing(const std::string& path, std::string& out, int hops) {
     if (name.empty() || name == "." || name == "..") {
         return ENOENT;
     }
-    const Opened dir(::open(where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const sk::Fd dir(::open(where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     std::string real;
-    if (dir.fd < 0) {
+    if (dir.get() < 0) {
         return errno;
     }
-    if (const int error = path_of(dir.fd, real)) {
+    if (const int error = path_of(dir.get(), real)) {
         return error;
     }
     real = real == "/" ? "" : real;
     struct stat st {};
-    if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         out = real + "/" + name;
         return errno == ENOENT ? 0 : errno;
     }
@@ -115,13 +103,13 @@ int resolve_within(const std::string& path, std::string& out, int hops) {
     for (int tries = 0; tries < 10; ++tries) {
         // Opened by the kernel, which follows links with its own checks; the path it then
         // reports is the file's.
-        const Opened found(::open(path.c_str(), O_PATH | O_CLOEXEC));
-        if (found.fd >= 0) {
+        const sk::Fd found(::open(path.c_str(), O_PATH | O_CLOEXEC));
+        if (found.get() >= 0) {
             // The path first, the count of names after: a file that still has a name then had
             // this one when the path was read.
-            const int error = path_of(found.fd, out);
+            const int error = path_of(found.get(), out);
             struct stat st {};
-            if (::fstat(found.fd, &st) != 0) {
+            if (::fstat(found.get(), &st) != 0) {
                 return errno;
             }
             if (S_ISREG(st.st_mode) && st.st_nlink == 0) {
