@@ -64,6 +64,8 @@ std::string last_error_text(DWORD code) {
         return "the file is read-only";
     case kErrorDirectoryNotWritable:
         return "its directory is not writable (a new file is written beside the old one)";
+    case kErrorKernelFile:
+        return "a file the kernel makes up (/proc or /sys), which cannot be replaced";
     case kErrorNoSuchDirectory:
         return "no such directory";
     case ERROR_SERVICE_NOT_ACTIVE:

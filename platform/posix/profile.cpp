@@ -10,6 +10,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -277,6 +278,18 @@ bool missing(const Opened& opened) {
     return opened.error == ENOENT || opened.error == ENOTDIR;
 }
 
+// Whether directory lies on a file system whose files the kernel makes up: nothing there can be
+// replaced by a new file.
+bool is_kernel_file_system(const std::string& directory) {
+    constexpr long kProc = 0x9fa0;     // PROC_SUPER_MAGIC
+    constexpr long kSysfs = 0x62656572; // SYSFS_MAGIC
+    struct statfs fs {};
+    if (::statfs(directory.c_str(), &fs) != 0) {
+        return false;
+    }
+    return static_cast<long>(fs.f_type) == kProc || static_cast<long>(fs.f_type) == kSysfs;
+}
+
 // Why a save cannot go ahead, for the file itself or for the directory its new copy is made in.
 DWORD file_unwritable(int error) {
     switch (error) {
@@ -306,6 +319,9 @@ DWORD directory_unwritable(int error) {
 // Whether an edit of the file may be saved: the file, when it exists, writable; its directory
 // writable and readable too (the save opens it to sync it). Returns ERROR_SUCCESS or the reason.
 DWORD check_writable(const Opened& opened) {
+    if (is_kernel_file_system(ini::directory_of(opened.path))) {
+        return kErrorKernelFile;
+    }
     if (!missing(opened) && ::access(opened.path.c_str(), W_OK) != 0) {
         return file_unwritable(errno);
     }

@@ -36,8 +36,7 @@ std::string match_component(const std::string& directory, const std::string& com
 }
 
 std::string drive_path(std::string_view name) {
-    const char* env = std::getenv("SETUPKIT_DRIVES");
-    std::string path = (env != nullptr && *env != '\0') ? env : kDefaultDrives;
+    std::string path = profile::drives_root();
     const char letter = static_cast<char>(name[0] | 0x20);
     path += "/" + match_component(path, std::string(1, letter));
     const std::size_t drive_root = path.size();
@@ -136,6 +135,11 @@ int resolve_within(const std::string& path, std::string& out, int hops) {
 }
 
 } // namespace
+
+std::string drives_root() {
+    const char* env = std::getenv("SETUPKIT_DRIVES");
+    return (env != nullptr && *env != '\0') ? env : kDefaultDrives;
+}
 
 bool is_drive_name(std::string_view name) {
     const char c = name.size() >= 2 ? name[0] : '\0';

@@ -13,6 +13,10 @@ namespace profile {
 // already and comes back as it is.
 std::string posix_path(std::string_view name);
 
+// The directory drive letters are looked up in: $SETUPKIT_DRIVES, or /var/lib/setupkit/drives
+// when that is unset or empty.
+std::string drives_root();
+
 // True for a drive-letter name ("X:" and whatever follows).
 bool is_drive_name(std::string_view name);
 

@@ -51,9 +51,14 @@ while IFS='|' read -r name first second want warning windows; do
     expect_exit "$name" "$want" $?
     after=$(cd "$drives" && find . -type f -exec md5sum {} + | sort)
     [[ "$before" == "$after" ]] || fail "$name: a status file changed"
+    # Linux: a drive-letter name is shown with the path it stands for.
+    if [[ $system == linux ]]; then
+        warning=${warning/'c:\windows\tulex.ini:'/"c:\windows\tulex.ini ($drives/c/windows/tulex.ini):"}
+        warning=${warning/'c:\tuw\tulex.ini:'/"c:\tuw\tulex.ini ($drives/c/tuw/tulex.ini):"}
+    fi
     if [[ -z $warning ]]; then
         [[ ! -s $drives.stderr ]] || fail "$name: wrote to stderr: $(cat "$drives.stderr")"
-    elif [[ $(wc -l <"$drives.stderr") != 1 ]] || ! grep -qF "$warning" "$drives.stderr"; then
+    elif [[ $(message_of "$drives.stderr") != "$warning" ]]; then
         fail "$name: stderr is not the one line \"$warning\": $(cat "$drives.stderr")"
     fi
 done <<'EOF'
@@ -103,6 +108,22 @@ SETUPKIT_DRIVES=$drives "$probe" --help | grep -q '^Usage: install-probe$' || fa
 SETUPKIT_DRIVES=$drives "$probe" --version | grep -q '^install-probe (setupkit) [0-9]' ||
     fail "--version: no version line"
 
+# Linux: a drive root (SETUPKIT_DRIVES) that is no directory is said once, naming it; the answer
+# stays that of two missing files.
+if [[ $system == linux ]]; then
+    while IFS='|' read -r name kind reason; do
+        root=$work/root-$kind
+        [[ $kind == file ]] && touch "$root"
+        SETUPKIT_DRIVES=$root "$probe" 2>"$work/root.stderr"
+        expect_exit "drive root $name" 0 $?
+        [[ $(message_of "$work/root.stderr") == "install-probe: $root (SETUPKIT_DRIVES): $reason" ]] ||
+            fail "drive root $name: $(cat "$work/root.stderr")"
+    done <<'ROWS'
+missing|missing|no such directory, so no drive-letter name can be found
+a file|file|not a directory, so no drive-letter name can be found
+ROWS
+fi
+
 # A UTF-8 byte-order mark before [INSTALL] hides nothing.
 drives=$work/bom
 mkdir -p "$drives/c/windows" "$drives/c/tuw"
@@ -126,7 +147,7 @@ if [[ $system == linux ]]; then
     else
         (ulimit -v 1500000 && SETUPKIT_DRIVES=$drives exec "$probe") 2>"$drives.stderr"
         expect_exit "out of memory" 0 $?
-        [[ $(cat "$drives.stderr") == 'install-probe: cannot read c:\windows\tulex.ini: not enough memory' ]] ||
+        [[ $(cat "$drives.stderr") == "install-probe: cannot read c:\\windows\\tulex.ini ($drives/c/windows/tulex.ini): not enough memory" ]] ||
             fail "out of memory: $(head -c 300 "$drives.stderr")"
     fi
 fi

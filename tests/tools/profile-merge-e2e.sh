@@ -490,6 +490,22 @@ limited() (
 # (Wine reports the limit as a general failure: no particular reason is checked there.)
 check_failure file-size-limit destination "$(by_system "disk full or file too large" "")" limited
 
+# Linux: a drive-letter name is shown with the path it stands for; a file the kernel makes up
+# says what it is. Rows: destination | the message after "cannot write", $D standing for the
+# drive root.
+if [[ $system == linux ]]; then
+    mkdir -p "$work/drives/c"
+    while IFS='|' read -r name reason; do
+        SETUPKIT_DRIVES=$work/drives "$merge" "$work/source.ini" "$name" 2>"$work/drives.stderr"
+        expect_exit "destination $name" 1 $?
+        [[ $(message_of "$work/drives.stderr") == "profile-merge: cannot write ${reason//\$D/$work/drives}" ]] ||
+            fail "destination $name: $(cat "$work/drives.stderr")"
+    done <<'ROWS'
+c:\tuw\tulex.ini|c:\tuw\tulex.ini ($D/c/tuw/tulex.ini): no such directory
+/proc/version|/proc/version: a file the kernel makes up (/proc or /sys), which cannot be replaced
+ROWS
+fi
+
 # --- Linux: what a merge finds beside its destination and the kinds of files it is given.
 if [[ $system == linux ]]; then
     # Files beside the destination that only look like a save's temporary file are a user's or

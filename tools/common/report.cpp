@@ -39,7 +39,7 @@ int report_file_failure(const char* what, const char* file) {
     if (reason.empty()) {
         reason = reason_for(GetLastError(), file);
     }
-    sk::report(std::string("cannot ") + what + " " + file + ": " + reason);
+    sk::report(std::string("cannot ") + what + " " + shown_name(file) + ": " + reason);
     return 1;
 }
 
@@ -71,7 +71,7 @@ int report_entry_failure(const char* section, const char* key, const char* file)
     if (GetLastError() != ERROR_INVALID_PARAMETER) {
         return report_file_failure("write", file);
     }
-    sk::report(std::string("cannot write ") + file + ": key \"" + key + "\" of section \"" +
+    sk::report(std::string("cannot write ") + shown_name(file) + ": key \"" + key + "\" of section \"" +
                section + "\" refused: " + refusal(section, key));
     return 1;
 }
@@ -89,7 +89,16 @@ int report_source_missing(const char* file) {
 
 bool report_unreadable(const char* file) {
     const DWORD error = GetLastError();
-    if (error == ERROR_SUCCESS || is_missing_file(error)) {
+    if (error == ERROR_SUCCESS) {
+        return false;
+    }
+    if (is_missing_file(error)) {
+        // A drive root that is no directory hides every file: said once, not as many times.
+        static bool root_said = false;
+        if (const std::string problem = drive_root_problem(file); !problem.empty() && !root_said) {
+            sk::report(problem);
+            root_said = true;
+        }
         return false;
     }
     report_file_failure("read", file);

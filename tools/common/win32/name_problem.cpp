@@ -23,3 +23,11 @@ std::string name_problem(const char* file) {
     }
     return {};
 }
+
+std::string shown_name(const char* file) {
+    return file;
+}
+
+std::string drive_root_problem(const char*) {
+    return {};
+}
