@@ -56,6 +56,8 @@ std::string last_error_text(DWORD code) {
         return "owned by another user (saving it would make it yours)";
     case kErrorNotDurable:
         return "written, but the change may not survive a power cut";
+    case kErrorTooManyOpenFiles:
+        return "too many open files (the process's limit, ulimit -n, is too low)";
     case kErrorWriteProtect:
         return "read-only file system";
     case kErrorFileImmutable:

@@ -18,6 +18,8 @@ inline constexpr DWORD kErrorFileReadOnly = 0x20000005U;          // no write pe
 inline constexpr DWORD kErrorKernelFile = 0x20000006U;            // in /proc or /sys
 // As Windows numbers it (ERROR_WRITE_PROTECT); the POSIX layer reports a read-only mount by it.
 inline constexpr DWORD kErrorWriteProtect = 19U;
+// As Windows numbers it (ERROR_TOO_MANY_OPEN_FILES): the process's descriptors are used up.
+inline constexpr DWORD kErrorTooManyOpenFiles = 4U;
 
 // Returns a short lower-case reason such as "access denied", "file not found" or "disk full or
 // file too large"; "error <code>" for a value without a text of its own.

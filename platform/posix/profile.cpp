@@ -53,7 +53,6 @@ DWORD error_from_errno(int error, DWORD otherwise) {
         return ERROR_BAD_FILE_TYPE;
     case EACCES:
     case EPERM:
-    case EROFS:
     case ETXTBSY:
         return ERROR_ACCESS_DENIED;
     case ENOSPC:
@@ -62,6 +61,11 @@ DWORD error_from_errno(int error, DWORD otherwise) {
         return ERROR_HANDLE_DISK_FULL;
     case ENOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;
+    case EMFILE:
+    case ENFILE:
+        return kErrorTooManyOpenFiles;
+    case EROFS:
+        return kErrorWriteProtect;
     case ini::owned_by_another_user:
         return ERROR_INVALID_OWNER;
     case ini::saved_not_durable:

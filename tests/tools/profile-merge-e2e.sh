@@ -506,6 +506,22 @@ c:\tuw\tulex.ini|c:\tuw\tulex.ini ($D/c/tuw/tulex.ini): no such directory
 ROWS
 fi
 
+# Linux: too few descriptors to open the files (ulimit -n) is said in words, not as a missing
+# directory or a bare fault. (Sanitizer runtimes need descriptors of their own: not checked there.)
+if [[ $system == linux && $(ldd "$merge" 2>/dev/null) != *libasan* ]]; then
+    mkdir -p "$work/fds"
+    printf '%s' "$original" >"$work/fds/dst.ini"
+    # Only the standard descriptors stay open, so that the loader still finds one.
+    (
+        for fd in $(ls /proc/$BASHPID/fd); do ((fd > 2)) && eval "exec $fd>&-"; done
+        ulimit -n 4 && exec "$merge" "$work/source.ini" "$work/fds/dst.ini"
+    ) 2>"$work/fds.stderr"
+    expect_exit "descriptor limit" 1 $?
+    [[ $(message_of "$work/fds.stderr") =~ ^"profile-merge: cannot "(read|write)" $work/"(source|fds/dst)".ini: too many open files" ]] ||
+        fail "descriptor limit: $(cat "$work/fds.stderr")"
+    [[ $(cat "$work/fds/dst.ini") == "${original%$'\n'}" ]] || fail "descriptor limit: the destination changed"
+fi
+
 # --- Linux: what a merge finds beside its destination and the kinds of files it is given.
 if [[ $system == linux ]]; then
     # Files beside the destination that only look like a save's temporary file are a user's or
