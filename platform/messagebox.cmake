@@ -10,11 +10,13 @@ if(SK_SIDE STREQUAL posix)
   target_include_directories(sk_messagebox PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix)
   target_link_libraries(sk_messagebox PUBLIC sk_winapi sk_displaytext sk_standard_fds ${CMAKE_DL_LIBS}
     PRIVATE sk_diag sk_ascii sk_posix_util)
+  target_compile_definitions(sk_messagebox PRIVATE
+    SK_PRIVATE_LIBDIR="${SK_PRIVATE_LIBDIR}" SK_PRIVATE_LIBDIR_FROM_BIN="${SK_PRIVATE_LIBDIR_FROM_BIN}")
 
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SK_GTK3 IMPORTED_TARGET gtk+-3.0)
   if(SK_GTK3_FOUND)
-    # <build>/lib/setupkit/messagebox-gtk.so, found next to the program at run time.
+    # <build>/<private lib dir>/messagebox-gtk.so, found from the program's directory at run time.
     add_library(sk_messagebox_gtk MODULE ${CMAKE_CURRENT_LIST_DIR}/posix/gtk/messagebox_gtk.cpp)
     target_include_directories(sk_messagebox_gtk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/posix)
     target_link_libraries(sk_messagebox_gtk PRIVATE PkgConfig::SK_GTK3 sk_displaytext)
@@ -22,7 +24,7 @@ if(SK_SIDE STREQUAL posix)
       PREFIX ""
       OUTPUT_NAME messagebox-gtk
       CXX_VISIBILITY_PRESET hidden
-      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/setupkit)
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${SK_PRIVATE_LIBDIR})
     target_link_options(sk_messagebox_gtk PRIVATE -Wl,--no-undefined)
     # Whoever builds a program gets the dialog with it.
     add_dependencies(sk_messagebox sk_messagebox_gtk)

@@ -40,15 +40,15 @@ bool env_set(const char* name) {
     return v != nullptr && *v != '\0';
 }
 
-// <dir of the running executable>/../lib/setupkit/messagebox-gtk.so: the same relation holds
-// in the build tree (bin/, lib/) and in an installed tree.
+// <dir of the running executable>/<the kit's private library directory>/messagebox-gtk.so: the
+// same relation holds in the build tree (bin/, lib/) and in an installed tree.
 std::string plugin_path() {
     std::string exe;
     if (read_link("/proc/self/exe", exe) != 0 || exe.find('/') == std::string::npos) {
-        return std::string("lib/setupkit/") + SK_MESSAGEBOX_GTK_FILE;
+        return std::string(SK_PRIVATE_LIBDIR "/") + SK_MESSAGEBOX_GTK_FILE;
     }
     exe.erase(exe.rfind('/'));
-    return exe + "/../lib/setupkit/" + SK_MESSAGEBOX_GTK_FILE;
+    return exe + "/" SK_PRIVATE_LIBDIR_FROM_BIN "/" + SK_MESSAGEBOX_GTK_FILE;
 }
 
 std::string display_names() {

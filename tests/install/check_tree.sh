@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs every program of an installed tree from there, with nothing of the build tree in reach:
-# the prompts must find the catalog library through their run path, the catalog next to it and
-# the GTK plugin below lib/; the profile tools must work on files as they do in the build tree.
+# the prompts must find the catalog library through their run path in the kit's private
+# lib/<triplet>/setupkit/, the catalog from there and the GTK plugin beside it; the profile tools
+# must work on files as they do in the build tree.
 # Usage: check_tree.sh PREFIX SOURCE_DIR   (PREFIX holds bin/, lib/, share/)
 # Sourced pieces: fail, expect_exit, $work (tests/tools/lib.sh).
 prefix=$1
 src=$2
+private=lib/$(gcc -print-multiarch)/setupkit
 here=$(dirname "$0")
 source "$src/tests/tools/lib.sh"
 unset LD_LIBRARY_PATH DRENLIB_CATALOG SETUPKIT_DRIVES
@@ -13,10 +15,19 @@ unset LD_LIBRARY_PATH DRENLIB_CATALOG SETUPKIT_DRIVES
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/setupkit-test-no-system-bus
 
 for f in bin/notice-prompt bin/continue-prompt bin/shutdown-prompt bin/profile-merge \
-    bin/install-probe lib/libdrenlib.so lib/setupkit/messagebox-gtk.so \
+    bin/install-probe $private/libdrenlib.so $private/messagebox-gtk.so \
     share/setupkit/catalog/INSNOTE.cat share/setupkit/catalog/DSMSG.cat \
     share/setupkit/catalog/INSSD.cat; do
   [[ -f $prefix/$f ]] || fail "$f is not installed"
+done
+
+# The library is private to the kit: nothing of it in the loader's search path, and each prompt
+# finds it through a run path relative to itself.
+public=$(find "$prefix/lib" -maxdepth 2 -name '*.so*')
+[[ -z $public ]] || fail "a library where the loader looks: $public"
+for program in notice-prompt continue-prompt shutdown-prompt; do
+  runpath=$(readelf -d "$prefix/bin/$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+  [[ $runpath == "\$ORIGIN/../$private" ]] || fail "$program has the run path '$runpath'"
 done
 
 # The catalog the prompts show is the tree's own: mark its titles and look for the marks.
