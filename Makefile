@@ -29,7 +29,10 @@ test-windows: windows
 dist: windows
 	@scripts/dist
 
-demo: build
+# Only what the demo runs (the CMake target kit), not the tests.
+demo: setup
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target kit
 	@scripts/demo
 
 bench: build

@@ -17,6 +17,14 @@ endif()
 
 set(SK_INSTALL_LIBDIR ${SK_PRIVATE_LIBDIR})
 
+# The kit alone, as `make demo` builds it: the programs, the catalog library with its sample
+# catalog and the GTK plugin, none of the tests, fuzzers or benchmarks.
+add_custom_target(kit DEPENDS notice-prompt continue-prompt shutdown-prompt profile-merge
+  install-probe drenlib drenlib_catalog)
+if(TARGET sk_messagebox_gtk)
+  add_dependencies(kit sk_messagebox_gtk)
+endif()
+
 install(TARGETS notice-prompt continue-prompt shutdown-prompt profile-merge install-probe
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS drenlib LIBRARY DESTINATION ${SK_INSTALL_LIBDIR})
