@@ -1,5 +1,5 @@
 # The commands the README names. Each one sets up what it needs first.
-.PHONY: setup build test demo bench fuzz asan lint package clean windows test-windows dist
+.PHONY: setup build test demo bench fuzz asan lint package portable clean windows test-windows dist
 
 setup:
 	@scripts/setup
@@ -53,6 +53,13 @@ package: build
 	@rm -rf build/package
 	@cpack --config build/CPackConfig.cmake
 	@lintian --fail-on error build/package/setupkit_*.deb
+
+# The release binaries built in a Debian 11 (bullseye) build root (made once per machine in
+# /var/cache/setupkit-bullseye), packed as .deb, .rpm and tarball in build/portable/, then run
+# there and here (tests/install/portable.sh).
+portable: setup
+	@scripts/setup portable
+	@scripts/portable
 
 # The sources the native build compiles (the Windows side needs the cross-build's compile
 # commands, which build/ does not hold).

@@ -43,22 +43,6 @@ for expected in notice-prompt:INSNOTE::0 continue-prompt:DSMSG:y:0 continue-prom
   grep -q "Installed $module title" "$work/shown" ||
     fail "$program did not show the installed catalog: $(head -c 300 "$work/shown") $(cat "$work/err")"
 done
-for expected in notice-prompt:0 continue-prompt:1 shutdown-prompt:0; do
-  program=${expected%:*}
-  SETUPKIT_FRONTEND=none timeout 10 "$prefix/bin/$program" </dev/null >/dev/null 2>"$work/err"
-  expect_exit "$program with no box" "${expected#*:}" $?
-  # The one line saying no box can be shown, under the program's name; the catalog says nothing.
-  [[ $(wc -l <"$work/err") == 1 ]] && grep -q "^$program: cannot show the message box " "$work/err" ||
-    fail "$program: $(cat "$work/err")"
-done
-
-# The plugin is found in the tree and loads with GTK: a display that cannot be opened is then
-# the only complaint.
-DISPLAY=unix:/nonexistent/setupkit-test-display SETUPKIT_FRONTEND=gtk timeout 20 \
-  "$prefix/bin/notice-prompt" </dev/null >/dev/null 2>"$work/err"
-grep -q 'cannot open the display' "$work/err" && ! grep -q 'cannot load' "$work/err" ||
-  fail "the GTK plugin of the tree did not load: $(cat "$work/err")"
-
 # profile-merge on scratch files.
 printf '[Options]\nColour=blue\nLegacy=\n[New]\nKey=1\n' >"$work/source.ini"
 printf '; kept\n[options]\nLegacy=yes\nColour=red\nOwn=mine\n' >"$work/dest.ini"
@@ -69,11 +53,8 @@ expect_same "profile-merge result" "$work/dest.ini" "$work/want.ini"
 "$prefix/bin/profile-merge" "$work/source.ini" 2>/dev/null
 expect_exit "profile-merge with one name" 2 $?
 
-# install-probe on each sample drive tree.
-for expected in aborted:1 succeeded:2 unfinished:0; do
-  SETUPKIT_DRIVES="$src/samples/drives/${expected%:*}" "$prefix/bin/install-probe"
-  expect_exit "install-probe on ${expected%:*}" "${expected#*:}" $?
-done
+# No box, the GTK plugin, install-probe: as the portable build checks them in its root.
+"$here/run_programs.sh" "$prefix" "$src/samples/drives" >/dev/null || failures=$((failures + 1))
 
 ((failures == 0)) && echo "the tree in $prefix works"
 exit $((failures > 0))

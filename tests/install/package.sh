@@ -62,15 +62,15 @@ logged=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1)
 # position-independent.
 for elf in "$work"/root/usr/bin/* "$work"/root/usr/lib/*/setupkit/*.so; do
   name=${elf#"$work/root"}
-  readelf -lW "$elf" | grep -q GNU_RELRO || fail "$name has no RELRO segment"
-  readelf -dW "$elf" | grep -q 'FLAGS.*\bNOW\b' || fail "$name is not bound at load time (BIND_NOW)"
+  readelf -lW "$elf" | grep GNU_RELRO >/dev/null || fail "$name has no RELRO segment"
+  readelf -dW "$elf" | grep 'FLAGS.*\bNOW\b' >/dev/null || fail "$name is not bound at load time (BIND_NOW)"
 done
 for elf in "$work"/root/usr/bin/*; do
   [[ $(readelf -hW "$elf" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p') == DYN ]] ||
     fail "${elf#"$work/root"} is not position-independent"
 done
 # Fortified libc calls where the compiler can check a buffer: the prompts make some.
-nm -D --undefined-only "$work"/root/usr/bin/* | grep -q '__[a-z]*_chk@' ||
+nm -D --undefined-only "$work"/root/usr/bin/* | grep '__[a-z]*_chk@' >/dev/null ||
   fail "no program calls a fortified function (_FORTIFY_SOURCE)"
 [[ -z $(dpkg-deb -e "$deb" "$work/control" && ls "$work/control" | grep -v '^control$\|^md5sums$') ]] ||
   fail "control scripts or triggers in the package: $(ls "$work/control")"
