@@ -9,7 +9,7 @@ if(SK_SIDE STREQUAL posix)
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox_gtk_loader.cpp)
   target_include_directories(sk_messagebox PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix)
   target_link_libraries(sk_messagebox PUBLIC sk_winapi sk_displaytext sk_standard_fds ${CMAKE_DL_LIBS}
-    PRIVATE sk_diag sk_ascii sk_posix_util)
+    PRIVATE sk_diag sk_ascii sk_posix_util sk_prompt_timeout)
   target_compile_definitions(sk_messagebox PRIVATE
     SK_PRIVATE_LIBDIR="${SK_PRIVATE_LIBDIR}" SK_PRIVATE_LIBDIR_FROM_BIN="${SK_PRIVATE_LIBDIR_FROM_BIN}")
 
@@ -33,5 +33,5 @@ if(SK_SIDE STREQUAL posix)
   endif()
 else()
   add_library(sk_messagebox INTERFACE)
-  target_link_libraries(sk_messagebox INTERFACE sk_winapi user32)
+  target_link_libraries(sk_messagebox INTERFACE sk_winapi sk_prompt_timeout user32)
 endif()
