@@ -8,8 +8,8 @@ if(SK_SIDE STREQUAL posix)
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox_signals.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox_gtk_loader.cpp)
   target_include_directories(sk_messagebox PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix)
-  target_link_libraries(sk_messagebox PUBLIC sk_winapi sk_displaytext sk_standard_fds ${CMAKE_DL_LIBS}
-    PRIVATE sk_diag sk_ascii sk_posix_util sk_prompt_timeout)
+  target_link_libraries(sk_messagebox PUBLIC sk_winapi sk_base ${CMAKE_DL_LIBS}
+    PRIVATE sk_prompt_timeout)
   target_compile_definitions(sk_messagebox PRIVATE
     SK_PRIVATE_LIBDIR="${SK_PRIVATE_LIBDIR}" SK_PRIVATE_LIBDIR_FROM_BIN="${SK_PRIVATE_LIBDIR_FROM_BIN}")
 
@@ -19,7 +19,7 @@ if(SK_SIDE STREQUAL posix)
     # <build>/<private lib dir>/messagebox-gtk.so, found from the program's directory at run time.
     add_library(sk_messagebox_gtk MODULE ${CMAKE_CURRENT_LIST_DIR}/posix/gtk/messagebox_gtk.cpp)
     target_include_directories(sk_messagebox_gtk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/posix)
-    target_link_libraries(sk_messagebox_gtk PRIVATE PkgConfig::SK_GTK3 sk_displaytext)
+    target_link_libraries(sk_messagebox_gtk PRIVATE PkgConfig::SK_GTK3 sk_base)
     set_target_properties(sk_messagebox_gtk PROPERTIES
       PREFIX ""
       OUTPUT_NAME messagebox-gtk

@@ -1,9 +1,9 @@
 // See displaytext.h.
-#include "displaytext.h"
+#include "sk/base/displaytext.h"
 
 #include <cstdlib>
 
-#include "ascii.h"
+#include "sk/base/ascii.h"
 
 namespace sk::text {
 
