@@ -2,6 +2,7 @@
 # The README's installer examples, run as a user would run them against the built programs:
 #   readme_examples.sh shell BIN_DIR SOURCE_DIR     the POSIX shell installer, answered at the terminal
 #   readme_examples.sh ansible BIN_DIR SOURCE_DIR   the Ansible tasks, in a play on localhost
+#   readme_examples.sh catalog BIN_DIR SOURCE_DIR   the catalog module, shown by continue-prompt
 # Each runs in a scratch directory laid out as the example expects (files/, defaults.ini, a drive
 # tree holding c:\tuw\tulex.ini), and with a copy of the programs that cannot start.
 set -uo pipefail
@@ -92,7 +93,17 @@ ansible)
     echo "the yes path is not run: continue-prompt here does not read SETUPKIT_ANSWER"
   fi
   ;;
-*) echo "usage: readme_examples.sh shell|ansible BIN_DIR SOURCE_DIR" >&2; exit 2 ;;
+catalog)
+  mkdir -p "$work/catalog"
+  "$here/readme_example.py" "$src/README.md" DSMSG.cat >"$work/catalog/DSMSG.cat" || exit 1
+  DRENLIB_CATALOG=$work/catalog SETUPKIT_FRONTEND=tty "$here/tty_answer.py" y \
+    "$bin/continue-prompt" >"$work/shown" 2>&1
+  expect_exit "continue-prompt on the README's catalog" 0 $?
+  grep -q "Tulex Setup" "$work/shown" && grep -q "Choose No to leave" "$work/shown" ||
+    fail "the catalog's texts were not shown: $(cat "$work/shown")"
+  grep -q "missing text\|DSMSG.cat:" "$work/shown" && fail "the catalog is incomplete: $(cat "$work/shown")"
+  ;;
+*) echo "usage: readme_examples.sh shell|ansible|catalog BIN_DIR SOURCE_DIR" >&2; exit 2 ;;
 esac
 ((failures == 0)) && echo "the README's $what example does what it says"
 exit $((failures > 0))
