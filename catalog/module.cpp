@@ -127,8 +127,14 @@ bool other_spellings(const std::string& dir, std::string_view module,
 
 Texts parse_module(std::string_view content, std::string_view file_name,
                    std::vector<std::string>& diagnostics) {
+    Lines lines;
+    return parse_module(content, file_name, diagnostics, lines);
+}
+
+Texts parse_module(std::string_view content, std::string_view file_name,
+                   std::vector<std::string>& diagnostics, Lines& first_line) {
     Texts texts;
-    std::map<std::uint32_t, std::size_t> first_line;
+    first_line.clear();
     std::size_t line_no = 0;
     while (!content.empty()) {
         ++line_no;

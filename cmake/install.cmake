@@ -1,8 +1,8 @@
 # The installed tree: an FHS layout below any prefix.
-#   bin/                   the five programs
-#   lib/<triplet>/setupkit/ the kit's private libraries (cmake/install-layout.cmake): the catalog
+#   bin/                   the five programs and setupkit-catalog
+#   lib/<triplet>/setupkit/ the kit's private directory (cmake/install-layout.cmake): the catalog
 #                          library libdrenlib.so, found through the prompts' run path
-#                          $ORIGIN/../lib/<triplet>/setupkit, and the GTK message box plugin,
+#                          $ORIGIN/../lib/<triplet>/setupkit, and the GTK dialog helper program,
 #                          found at <program dir>/../lib/<triplet>/setupkit
 #   share/setupkit/catalog the sample catalog, found at <library dir>/../../../share/setupkit/catalog
 #   share/man/man1, 5, 7   the manual pages
@@ -18,18 +18,18 @@ endif()
 set(SK_INSTALL_LIBDIR ${SK_PRIVATE_LIBDIR})
 
 # The kit alone, as `make demo` builds it: the programs, the catalog library with its sample
-# catalog and the GTK plugin, none of the tests, fuzzers or benchmarks.
+# catalog and the GTK dialog helper, none of the tests, fuzzers or benchmarks.
 add_custom_target(kit DEPENDS notice-prompt continue-prompt shutdown-prompt profile-merge
   install-probe drenlib drenlib_catalog)
-if(TARGET sk_messagebox_gtk)
-  add_dependencies(kit sk_messagebox_gtk)
+if(TARGET messagebox-gtk)
+  add_dependencies(kit messagebox-gtk)
 endif()
 
 install(TARGETS notice-prompt continue-prompt shutdown-prompt profile-merge install-probe
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  setupkit-catalog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS drenlib LIBRARY DESTINATION ${SK_INSTALL_LIBDIR})
-if(TARGET sk_messagebox_gtk)
-  install(TARGETS sk_messagebox_gtk LIBRARY DESTINATION ${SK_INSTALL_LIBDIR})
+if(TARGET messagebox-gtk)
+  install(TARGETS messagebox-gtk RUNTIME DESTINATION ${SK_GTK_HELPER_DIR})
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/catalog/modules/
   DESTINATION ${CMAKE_INSTALL_DATADIR}/setupkit/catalog FILES_MATCHING PATTERN "*.cat")

@@ -1,4 +1,4 @@
-# The hardening Debian gives its packages' binaries, for the programs, the library and the plugin
+# The hardening Debian gives its packages' binaries, for the programs, the library and the GTK helper
 # of every native build but the sanitizer and fuzz ones: fortified libc calls (they need an
 # optimising build), stack protector, position-independent executables, and a read-only
 # relocation table bound at load time (relro, bindnow). Included before the targets exist.

@@ -3,7 +3,7 @@
 # tarball: cpack -G "DEB;RPM;TGZ"), an RPM package of the same layout and dependencies, and a
 # plain tarball setupkit-<version>-linux-<arch>.tar.gz that works wherever it is unpacked.
 # Depends is worked out by dpkg-shlibdeps (rpm's own dependency finder for the .rpm) from the
-# programs and the catalog library; the GTK message box plugin is left out of that reckoning
+# programs and the catalog library; the GTK dialog helper is left out of that reckoning
 # (cmake/deb-shlibdeps, CPACK_RPM_REQUIRES_EXCLUDE_FROM), since without GTK the programs still run
 # and ask at the terminal: GTK is only recommended.
 if(WIN32)
@@ -28,10 +28,11 @@ needs them; each does one thing, ends, and tells its caller what happened
 through its exit code. Three prompts show one message box whose title and text
 come from a message catalog (notice-prompt, continue-prompt, shutdown-prompt);
 profile-merge merges one INI file into another; install-probe reads the install
-status keys from two INI files.
+status keys from two INI files; setupkit-catalog checks a catalog and carries
+its translations to and from PO files.
 .
 The package holds the catalog library with its sample catalog as the default
-catalog, and a GTK message box plugin; without GTK the prompts ask at the
+catalog, and a GTK dialog helper; without GTK the prompts ask at the
 terminal.")
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SETUPKIT_MAINTAINER})
@@ -52,7 +53,7 @@ set(CPACK_RPM_PACKAGE_GROUP "Applications/System")
 set(CPACK_RPM_PACKAGE_SUMMARY "Small programs an installation procedure starts")
 string(REPLACE "\n.\n" "\n\n" CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_PACKAGE_RECOMMENDS gtk3)
-set(CPACK_RPM_REQUIRES_EXCLUDE_FROM "^/usr/lib/.*/setupkit/messagebox-gtk\\\\.so$")
+set(CPACK_RPM_REQUIRES_EXCLUDE_FROM "^/usr/lib/.*/setupkit/messagebox-gtk$")
 set(CPACK_RPM_SPEC_MORE_DEFINE "%global __provides_exclude_from ^/usr/lib/.*/setupkit/.*$
 %global __requires_exclude ^libdrenlib\\\\.so.*$
 %define packager ${SETUPKIT_MAINTAINER}

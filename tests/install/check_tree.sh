@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every program of an installed tree from there, with nothing of the build tree in reach:
 # the prompts must find the catalog library through their run path in the kit's private
-# lib/<triplet>/setupkit/, the catalog from there and the GTK plugin beside it; the profile tools
-# must work on files as they do in the build tree.
+# lib/<triplet>/setupkit/, the catalog from there and the GTK dialog helper beside it; the profile
+# tools must work on files as they do in the build tree.
 # Usage: check_tree.sh PREFIX SOURCE_DIR   (PREFIX holds bin/, lib/, share/)
 # Sourced pieces: fail, expect_exit, $work (tests/tools/lib.sh).
 prefix=$1
@@ -15,7 +15,7 @@ unset LD_LIBRARY_PATH DRENLIB_CATALOG SETUPKIT_DRIVES
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/setupkit-test-no-system-bus
 
 for f in bin/notice-prompt bin/continue-prompt bin/shutdown-prompt bin/profile-merge \
-    bin/install-probe $private/libdrenlib.so $private/messagebox-gtk.so \
+    bin/install-probe bin/setupkit-catalog $private/libdrenlib.so $private/messagebox-gtk \
     share/setupkit/catalog/INSNOTE.cat share/setupkit/catalog/DSMSG.cat \
     share/setupkit/catalog/INSSD.cat; do
   [[ -f $prefix/$f ]] || fail "$f is not installed"
@@ -29,6 +29,11 @@ for program in notice-prompt continue-prompt shutdown-prompt; do
   runpath=$(readelf -d "$prefix/bin/$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   [[ $runpath == "\$ORIGIN/../$private" ]] || fail "$program has the run path '$runpath'"
 done
+
+# setupkit-catalog finds the tree's own catalog, and finds nothing wrong with it.
+"$prefix/bin/setupkit-catalog" check >"$work/problems" 2>&1
+expect_exit "setupkit-catalog check of the installed catalog" 0 $?
+[[ -s $work/problems ]] && fail "the installed catalog has problems: $(head -5 "$work/problems")"
 
 # The catalog the prompts show is the tree's own: mark its titles and look for the marks.
 for module in INSNOTE DSMSG INSSD; do
@@ -53,7 +58,7 @@ expect_same "profile-merge result" "$work/dest.ini" "$work/want.ini"
 "$prefix/bin/profile-merge" "$work/source.ini" 2>/dev/null
 expect_exit "profile-merge with one name" 2 $?
 
-# No box, the GTK plugin, install-probe: as the portable build checks them in its root.
+# No box, the GTK dialog helper, install-probe: as the portable build checks them in its root.
 "$here/run_programs.sh" "$prefix" "$src/samples/drives" >/dev/null || failures=$((failures + 1))
 
 ((failures == 0)) && echo "the tree in $prefix works"

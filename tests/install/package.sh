@@ -42,10 +42,10 @@ trap 'rm -rf "$work"' EXIT
 
 field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
-for package in libc6 libstdc++6 libsystemd0; do
+for package in libc6 libstdc++6 libsystemd0 libgettextpo0; do
   [[ ", $depends," == *", $package "* ]] || fail "Depends lacks $package: $depends"
 done
-# The dialog plugin is optional: GTK is recommended, never required.
+# The dialog helper is optional: GTK is recommended, never required.
 [[ $depends != *gtk* ]] || fail "Depends names GTK: $depends"
 [[ $(field Recommends) == *libgtk-3-0* ]] || fail "Recommends lacks libgtk-3-0: $(field Recommends)"
 [[ $(field Maintainer) == *@* ]] || fail "no maintainer address: $(field Maintainer)"
@@ -60,7 +60,7 @@ logged=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1)
 
 # Hardened as Debian's own binaries: relocations read-only and bound at load time, programs
 # position-independent.
-for elf in "$work"/root/usr/bin/* "$work"/root/usr/lib/*/setupkit/*.so; do
+for elf in "$work"/root/usr/bin/* "$work"/root/usr/lib/*/setupkit/*; do
   name=${elf#"$work/root"}
   readelf -lW "$elf" | grep GNU_RELRO >/dev/null || fail "$name has no RELRO segment"
   readelf -dW "$elf" | grep 'FLAGS.*\bNOW\b' >/dev/null || fail "$name is not bound at load time (BIND_NOW)"

@@ -49,7 +49,7 @@ diff <(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||' | files) \
   grep '^[<>] .*[^/]$' | grep -v 'share/man/man[0-9]$\|/lintian\|/lintian/overrides$\|/x86_64-linux-gnu$' >&2 &&
   fail "the .rpm and the .deb hold different files"
 requires=$(rpm -qpR "$rpm")
-for lib in libc.so.6 'libstdc++.so.6' libsystemd.so.0; do
+for lib in libc.so.6 'libstdc++.so.6' libsystemd.so.0 libgettextpo.so.0; do
   grep -q "^$lib" <<<"$requires" || fail "the .rpm does not require $lib"
 done
 grep -q 'gtk\|drenlib' <<<"$requires" && fail "the .rpm requires GTK or its own library: $requires"

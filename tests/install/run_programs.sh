@@ -37,11 +37,11 @@ for expected in notice-prompt:INSNOTE:0 continue-prompt:DSMSG:1 shutdown-prompt:
     fail "$program: exit $code, $(cat "$work/err")"
 done
 
-# The GTK plugin loads with the GTK that is there: only the display is missing.
+# The GTK dialog helper runs with the GTK that is there: only the display is missing.
 DISPLAY=unix:/nonexistent/setupkit-test-display SETUPKIT_FRONTEND=gtk timeout 20 \
   "$prefix/bin/notice-prompt" </dev/null >/dev/null 2>"$work/err"
 grep -q 'cannot open the display' "$work/err" && ! grep -q 'cannot load' "$work/err" ||
-  fail "the GTK plugin did not load: $(cat "$work/err")"
+  fail "the GTK dialog helper did not run: $(cat "$work/err")"
 
 ((failures == 0)) && echo "every program of $prefix runs on $where"
 exit $((failures > 0))
