@@ -11,11 +11,11 @@
 inline constexpr DWORD kErrorNotDurable = 0x20000001U;
 
 // Reasons the POSIX layer tells apart where Windows has none of its own (customer bit set too).
-inline constexpr DWORD kErrorFileImmutable = 0x20000002U;         // chattr +i
-inline constexpr DWORD kErrorDirectoryNotWritable = 0x20000003U;  // the new file goes beside
-inline constexpr DWORD kErrorNoSuchDirectory = 0x20000004U;       // the file's directory is missing
-inline constexpr DWORD kErrorFileReadOnly = 0x20000005U;          // no write permission on the file
-inline constexpr DWORD kErrorKernelFile = 0x20000006U;            // in /proc or /sys
+inline constexpr DWORD kErrorFileImmutable = 0x20000002U;        // chattr +i
+inline constexpr DWORD kErrorDirectoryNotWritable = 0x20000003U; // the new file goes beside
+inline constexpr DWORD kErrorNoSuchDirectory = 0x20000004U;      // the file's directory is missing
+inline constexpr DWORD kErrorFileReadOnly = 0x20000005U;         // no write permission on the file
+inline constexpr DWORD kErrorKernelFile = 0x20000006U;           // in /proc or /sys
 // As Windows numbers it (ERROR_WRITE_PROTECT); the POSIX layer reports a read-only mount by it.
 inline constexpr DWORD kErrorWriteProtect = 19U;
 // As Windows numbers it (ERROR_TOO_MANY_OPEN_FILES): the process's descriptors are used up.

@@ -285,7 +285,7 @@ bool missing(const Opened& opened) {
 // Whether directory lies on a file system whose files the kernel makes up: nothing there can be
 // replaced by a new file.
 bool is_kernel_file_system(const std::string& directory) {
-    constexpr long kProc = 0x9fa0;     // PROC_SUPER_MAGIC
+    constexpr long kProc = 0x9fa0;      // PROC_SUPER_MAGIC
     constexpr long kSysfs = 0x62656572; // SYSFS_MAGIC
     struct statfs fs {};
     if (::statfs(directory.c_str(), &fs) != 0) {
@@ -318,6 +318,18 @@ DWORD directory_unwritable(int error) {
     default:
         return error_from_errno(error, ERROR_ACCESS_DENIED);
     }
+}
+
+// Why a save failed. Past the checks of the first edit, what fails is making the new file
+// beside the old one, in its directory.
+DWORD save_error(int error) {
+    if (error == ENOENT) {
+        return ERROR_PATH_NOT_FOUND;
+    }
+    if (error == EACCES || error == EPERM || error == EROFS) {
+        return directory_unwritable(error);
+    }
+    return error_from_errno(error, ERROR_WRITE_FAULT);
 }
 
 // Whether an edit of the file may be saved: the file, when it exists, writable; its directory
@@ -414,11 +426,7 @@ BOOL flush(Registry& r, LPCSTR name) {
     }
     if (opened.file != nullptr) {
         if (const int error = opened.file->save()) {
-            // Past the checks of the first edit, what fails is making the new file beside it.
-            return fail(error == ENOENT ? ERROR_PATH_NOT_FOUND
-                                        : error == EACCES || error == EPERM || error == EROFS
-                                            ? directory_unwritable(error)
-                                            : error_from_errno(error, ERROR_WRITE_FAULT));
+            return fail(save_error(error));
         }
     }
     SetLastError(ERROR_SUCCESS);

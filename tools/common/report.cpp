@@ -71,8 +71,8 @@ int report_entry_failure(const char* section, const char* key, const char* file)
     if (GetLastError() != ERROR_INVALID_PARAMETER) {
         return report_file_failure("write", file);
     }
-    sk::report(std::string("cannot write ") + shown_name(file) + ": key \"" + key + "\" of section \"" +
-               section + "\" refused: " + refusal(section, key));
+    sk::report(std::string("cannot write ") + shown_name(file) + ": key \"" + key +
+               "\" of section \"" + section + "\" refused: " + refusal(section, key));
     return 1;
 }
 

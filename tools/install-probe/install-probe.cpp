@@ -1,7 +1,7 @@
 // install-probe: tells how an installation ended from the status keys of two INI files at fixed
 // paths. Exit code 1 when either file records an abort, 2 when both record success, 0 otherwise.
-// It ignores its command line (but for --help and --version) and writes nothing to the files. A file that exists but cannot be
-// read counts as holding neither key, with one warning on stderr.
+// It ignores its command line (but for --help and --version) and writes nothing to the files. A
+// file that exists but cannot be read counts as holding neither key, with one warning on stderr.
 #include "report.h"
 #include "sk/base/standard_option.h"
 #include "winapi.h"
