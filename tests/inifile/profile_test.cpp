@@ -171,7 +171,7 @@ TEST(ProfileWrite, RefusesAndFailsWithAReason) {
         {"value with a line break", "s", "k", "a\nb", ok, ERROR_INVALID_PARAMETER},
         {"removing a section named by nothing", "", nullptr, nullptr, ok, ERROR_INVALID_PARAMETER},
         {"empty file name", "s", "k", "v", "", ERROR_INVALID_PARAMETER},
-        {"missing directory", "s", "k", "v", dir / "none/a.ini", ERROR_PATH_NOT_FOUND},
+        {"missing directory", "s", "k", "v", dir / "none/a.ini", kErrorNoSuchDirectory},
         {"a directory", "s", "k", "v", dir / "folder.ini", ERROR_DIRECTORY_NOT_SUPPORTED},
         {"a FIFO", "s", "k", "v", dir / "fifo.ini", ERROR_BAD_FILE_TYPE},
         {"a device", "s", "k", "v", "/dev/null", ERROR_BAD_FILE_TYPE},
@@ -219,10 +219,13 @@ TEST(ProfileWrite, FailsOnFilesItCannotReadOrReplace) {
             return 100;
         }
         int failures = 0;
-        for (const std::string& file :
-             {dir / "secret.ini", dir / "ro/a.ini", dir / "ro/new.ini", dir / "wx/a.ini"}) {
+        // Unreadable: the read's reason; the others: the directory the new file goes in.
+        failures +=
+            WritePrivateProfileStringA("s", "k", "new", (dir / "secret.ini").c_str()) != FALSE;
+        failures += GetLastError() != ERROR_ACCESS_DENIED;
+        for (const std::string& file : {dir / "ro/a.ini", dir / "ro/new.ini", dir / "wx/a.ini"}) {
             failures += WritePrivateProfileStringA("s", "k", "new", file.c_str()) != FALSE;
-            failures += GetLastError() != ERROR_ACCESS_DENIED;
+            failures += GetLastError() != kErrorDirectoryNotWritable;
         }
         // Writing what is already there needs no access.
         failures += WritePrivateProfileStringA("s", "k", "v", (dir / "ro/a.ini").c_str()) != TRUE;
