@@ -4,13 +4,15 @@
 if(SK_SIDE STREQUAL posix)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SK_LIBSYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+  # The event's timed wait is a condition variable: libpthread before glibc 2.34.
+  find_package(Threads REQUIRED)
 
   add_library(sk_shutdown STATIC
     posix/event.cpp
     posix/shutdown.cpp)
   target_link_libraries(sk_shutdown
     PUBLIC sk_winapi
-    PRIVATE sk_lasterror sk_base PkgConfig::SK_LIBSYSTEMD)
+    PRIVATE sk_lasterror sk_base PkgConfig::SK_LIBSYSTEMD Threads::Threads)
 else()
   add_library(sk_shutdown STATIC win32/shutdown.cpp)
   target_link_libraries(sk_shutdown PUBLIC sk_winapi user32 advapi32 PRIVATE sk_lasterror sk_base)
