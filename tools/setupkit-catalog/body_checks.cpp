@@ -1,7 +1,7 @@
 #include "body_checks.h"
 
-#include "ascii.h"
 #include "catalog.h"
+#include "sk/base/ascii.h"
 
 namespace catalog_tool {
 namespace {

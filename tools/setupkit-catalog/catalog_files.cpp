@@ -5,8 +5,8 @@
 #include <map>
 #include <system_error>
 
-#include "ascii.h"
-#include "diag.h"
+#include "sk/base/ascii.h"
+#include "sk/base/diag.h"
 
 namespace catalog_tool {
 namespace {

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "displaytext.h"
+#include "sk/base/displaytext.h"
 
 namespace catalog_tool {
 namespace {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "check.h"
-#include "diag.h"
-#include "displaytext.h"
 #include "module.h"
 #include "po_export.h"
 #include "po_import.h"
-#include "read_link.h"
+#include "sk/base/diag.h"
+#include "sk/base/displaytext.h"
+#include "sk/base/read_link.h"
 
 #ifndef SETUPKIT_VERSION
 #define SETUPKIT_VERSION "unknown"

@@ -4,7 +4,7 @@
 
 #include "catalog.h"
 #include "codepage.h"
-#include "displaytext.h"
+#include "sk/base/displaytext.h"
 
 namespace catalog_tool {
 namespace {

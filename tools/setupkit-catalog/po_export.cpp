@@ -7,9 +7,9 @@
 #include "body_checks.h"
 #include "catalog.h"
 #include "catalog_files.h"
-#include "displaytext.h"
 #include "language_name.h"
 #include "po_file.h"
+#include "sk/base/displaytext.h"
 
 namespace catalog_tool {
 namespace {

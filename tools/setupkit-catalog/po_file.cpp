@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "diag.h"
+#include "sk/base/diag.h"
 
 namespace catalog_tool {
 namespace {

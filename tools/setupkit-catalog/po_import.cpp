@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "catalog_files.h"
-#include "diag.h"
 #include "language_name.h"
 #include "module_writer.h"
 #include "po_file.h"
+#include "sk/base/diag.h"
 
 namespace catalog_tool {
 namespace {
