@@ -112,7 +112,8 @@ TEST(CatalogCheck, EachPlantedFaultGivesItsLine) {
         {"byte order mark",
          {{"he/INSSD.cat", "\xEF\xBB\xBF# hebrew\n1601 \xD7\x94\n"}},
          {"$/he/INSSD.cat:1: starts with a byte order mark (EF BB BF): module files are UTF-8 "
-          "without one"}},
+          "without one",
+          "$/he/INSSD.cat:1: no message number at the start; line ignored"}},
         {"character the code page lacks: Polish in German",
          {{"de/DSMSG.cat", "1601 Einrichtung\n1605 Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87?\n"}},
          {"$/de/DSMSG.cat:2: message 1605: \"\xC5\xBC\" (U+017C) is not in Windows code page "
