@@ -44,18 +44,25 @@ typedef uint32_t catalog_dword;
 #define CATALOG_API __attribute__((visibility("default")))
 #endif
 
+/* The operations never throw (they are called from C and from other languages). */
+#ifdef __cplusplus
+#define CATALOG_NOEXCEPT noexcept
+#else
+#define CATALOG_NOEXCEPT
+#endif
+
 /* The largest buffer CatalogGetText ever writes: a text of at most 1,027 bytes and its NUL. */
 #define CATALOG_TEXT_MAX 1028
 
 /* Opens the catalog: finds the catalog directory (again on every call) and writes the catalog's
  * interface version (1) through pVersion when it is not null. Returns 1. */
-CATALOG_API int CatalogStartup(catalog_dword* pVersion);
+CATALOG_API int CatalogStartup(catalog_dword* pVersion) CATALOG_NOEXCEPT;
 
 /* Makes pszModule the module that CatalogGetText reads and loads its file. Returns 1 when the
  * module file was read, 0 when it was not found or could not be read (a message on stderr says
  * why); texts are then answered as unknown. A name that is empty or holds a path separator
  * names no module. */
-CATALOG_API int CatalogSelectModule(const char* pszModule);
+CATALOG_API int CatalogSelectModule(const char* pszModule) CATALOG_NOEXCEPT;
 
 /* Writes the text of message nNumber of the selected module into pszBuffer, NUL-terminated,
  * never more than CATALOG_TEXT_MAX bytes: a longer text is cut at 1,027 bytes (with a message
@@ -65,7 +72,7 @@ CATALOG_API int CatalogSelectModule(const char* pszModule);
  * visible placeholder, "[missing text MODULE NUMBER]", writes a message on stderr and
  * returns 0: the user sees that a text is missing and which one, rather than an empty or a
  * stale text that reads as part of the question. */
-CATALOG_API int CatalogGetText(catalog_dword nNumber, char* pszBuffer);
+CATALOG_API int CatalogGetText(catalog_dword nNumber, char* pszBuffer) CATALOG_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -98,10 +98,10 @@ TEST(CatalogText, NeverWritesMoreThan1028Bytes) {
         std::string text(length, 'x');
         char buffer[CATALOG_TEXT_MAX + 16];
         std::memset(buffer, '#', sizeof buffer);
-        bool cut = catalog::copy_text(text, buffer);
+        std::size_t copied = catalog::copy_text(text, buffer);
 
         std::size_t kept = std::min<std::size_t>(length, CATALOG_TEXT_MAX - 1);
-        EXPECT_EQ(cut, length > kept) << length;
+        EXPECT_EQ(copied, kept) << length;
         EXPECT_EQ(std::string(buffer), text.substr(0, kept)) << length;
         EXPECT_EQ(std::string(buffer + CATALOG_TEXT_MAX, 16), std::string(16, '#')) << length;
     }
