@@ -47,31 +47,48 @@ void report_all(const std::vector<std::string>& messages) {
     }
 }
 
-// Says that memory ran out, without asking for more when the full line cannot be had.
-void report_no_memory(const char* operation) noexcept {
+// Writes text for a message without asking for memory: printable ASCII as it is, every other
+// byte as '?' (the display rules' own placeholder, without their allocations).
+void put_plain(const char* text) noexcept {
+    for (; *text != '\0'; ++text) {
+        const bool plain = *text >= ' ' && *text <= '~';
+        std::fputc(plain ? *text : '?', stderr);
+    }
+}
+
+// "<operation> <name>: <reason>", through the display rules when memory allows, else plainly.
+void report_failure(const char* operation, const char* name, const char* reason) noexcept {
     try {
-        sk::report(std::string(operation) + ": not enough memory");
+        std::string line = operation;
+        if (name != nullptr) {
+            line = line + " " + name;
+        }
+        sk::report(line + ": " + reason);
     } catch (...) {
-        std::fputs(sk::program_name(), stderr);
+        put_plain(sk::program_name());
         std::fputs(": ", stderr);
-        std::fputs(operation, stderr);
-        std::fputs(": not enough memory\n", stderr);
+        put_plain(operation);
+        if (name != nullptr) {
+            std::fputc(' ', stderr);
+            put_plain(name);
+        }
+        std::fputs(": ", stderr);
+        put_plain(reason);
+        std::fputc('\n', stderr);
     }
 }
 
 // The one boundary between the C interface and the C++ inside: runs body and turns whatever it
-// throws into a message and `failed`.
-template <class Body> int guarded(const char* operation, int failed, Body body) noexcept {
+// throws into a line on stderr and the result `failed`. name (may be null) is what the operation
+// was about, for the message.
+template <class Body>
+int guarded(const char* operation, const char* name, int failed, Body body) noexcept {
     try {
         return body();
     } catch (const std::bad_alloc&) {
-        report_no_memory(operation);
+        report_failure(operation, name, "not enough memory");
     } catch (const std::exception& e) {
-        try {
-            sk::report(std::string(operation) + ": " + e.what());
-        } catch (...) {
-            report_no_memory(operation);
-        }
+        report_failure(operation, name, e.what());
     }
     return failed;
 }
@@ -96,10 +113,11 @@ int select_module(const char* name) {
     s.texts.files.clear();
     s.module = name != nullptr ? name : "";
     std::vector<std::string> diagnostics;
-    s.texts =
+    catalog::ModuleTexts loaded =
         catalog::load_module(directory(), s.module, catalog::preferred_languages(), diagnostics);
     report_all(diagnostics);
-    to_program_texts(s.texts);
+    to_program_texts(loaded);
+    s.texts = std::move(loaded); // only whole: a failure on the way leaves no module selected
     return s.texts.files.empty() ? 0 : 1;
 }
 
@@ -125,7 +143,7 @@ int get_text(catalog_dword number, char* buffer) {
 } // namespace
 
 CATALOG_EXPORT int CatalogStartup(catalog_dword* pVersion) CATALOG_NOEXCEPT {
-    return guarded("catalog", 1, [&] {
+    return guarded("catalog", nullptr, 1, [&] {
         find_directory();
         if (pVersion != nullptr) {
             *pVersion = 1;
@@ -135,14 +153,14 @@ CATALOG_EXPORT int CatalogStartup(catalog_dword* pVersion) CATALOG_NOEXCEPT {
 }
 
 CATALOG_EXPORT int CatalogSelectModule(const char* pszModule) CATALOG_NOEXCEPT {
-    return guarded("catalog module", 0, [&] { return select_module(pszModule); });
+    return guarded("catalog module", pszModule, 0, [&] { return select_module(pszModule); });
 }
 
 CATALOG_EXPORT int CatalogGetText(catalog_dword nNumber, char* pszBuffer) CATALOG_NOEXCEPT {
     if (pszBuffer == nullptr) {
         return 0;
     }
-    return guarded("catalog text", 0, [&] {
+    return guarded("catalog text", nullptr, 0, [&] {
         pszBuffer[0] = '\0'; // what a caller finds when the text cannot be had
         return get_text(nNumber, pszBuffer);
     });
