@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "appframe.h"
 #include "catalog.h"
@@ -36,19 +37,35 @@ struct PromptPart {
     LPCSTR pszFollowedBy;
 };
 
-// Appends pszText to the NUL-terminated text in pszBody, a buffer of nSize bytes, cutting it so
-// that the result holds at most nSize - 1 characters and its NUL.
-void AppendPromptText(char* pszBody, std::size_t nSize, LPCSTR pszText);
+// Appends pszText to the NUL-terminated text in pszBody, a buffer of nSize bytes, cutting it
+// between two characters (UTF-8 on POSIX, the ANSI code page on Windows) so that the result
+// holds at most nSize - 1 bytes and its NUL. Returns the number of bytes of pszText kept.
+std::size_t AppendPromptText(char* pszBody, std::size_t nSize, LPCSTR pszText);
+
+// What became of one body text: its length and how much of it the body kept.
+struct PromptPartFit {
+    DWORD nNumber;
+    std::size_t nLength;
+    std::size_t nKept;
+};
+
+// Says on stderr, in one line, which texts a body of nSize bytes had to cut or leave out; says
+// nothing when every text fitted whole.
+void ReportPromptBodyFit(const PromptPartFit* pFits, std::size_t nParts, std::size_t nSize);
 
 // Fills szBody with the parts in order: each text is fetched, appended, and followed by its
-// line feeds before the next fetch. A body too long for the buffer is cut at its size minus one.
+// line feeds before the next fetch. A body too long for the buffer is cut between characters
+// within its size minus one, and stderr says which texts were cut or left out.
 template <std::size_t N, std::size_t P>
 void LoadPromptBody(char (&szBody)[N], const PromptPart (&parts)[P]) {
+    PromptPartFit fits[P];
     szBody[0] = '\0';
-    for (const PromptPart& part : parts) {
-        AppendPromptText(szBody, N, LoadPromptText(part.nNumber));
-        AppendPromptText(szBody, N, part.pszFollowedBy);
+    for (std::size_t i = 0; i < P; ++i) {
+        LPCSTR pszText = LoadPromptText(parts[i].nNumber);
+        fits[i] = {parts[i].nNumber, std::strlen(pszText), AppendPromptText(szBody, N, pszText)};
+        AppendPromptText(szBody, N, parts[i].pszFollowedBy);
     }
+    ReportPromptBodyFit(fits, P, N);
 }
 
 // The common part of a prompt's InitInstance after the 3-D look: opens the catalog with
