@@ -10,6 +10,7 @@
 
 #include "catalog.h"
 #include "language.h"
+#include "module.h"
 
 namespace fs = std::filesystem;
 
@@ -171,6 +172,38 @@ TEST_F(TranslatedCatalog, ABrokenTranslationIsSaidAndTheRestStillServes) {
     EXPECT_NE(err.find((dir_ / "de/TEST.cat").string() + ":2: unknown escape"), std::string::npos)
         << err;
     EXPECT_EQ(text(1601) + "|" + text(1602), "Titel|One");
+}
+
+} // namespace
+
+namespace {
+
+TEST(SampleCatalog, EveryTranslationHoldsEveryTextOfItsBaseAndReadsCleanly) {
+    const fs::path catalog_dir = SK_SAMPLE_CATALOG;
+    int translations = 0;
+    for (const fs::directory_entry& folder : fs::directory_iterator(catalog_dir)) {
+        if (!folder.is_directory()) {
+            continue;
+        }
+        const std::string language = folder.path().filename().string();
+        for (const char* module : {"DSMSG", "INSNOTE", "INSSD"}) {
+            std::vector<std::string> diagnostics;
+            const catalog::ModuleTexts texts =
+                catalog::load_module(catalog_dir.string(), module, {language}, diagnostics);
+            EXPECT_EQ(diagnostics, std::vector<std::string>{}) << language << " " << module;
+            ASSERT_EQ(texts.files.size(), 2U) << language << " " << module;
+            EXPECT_EQ(texts.files[0].language, language);
+            std::vector<std::uint32_t> numbers[2];
+            for (int i = 0; i < 2; ++i) {
+                for (const auto& entry : texts.files[i].texts) {
+                    numbers[i].push_back(entry.first);
+                }
+            }
+            EXPECT_EQ(numbers[0], numbers[1]) << language << " " << module;
+            ++translations;
+        }
+    }
+    EXPECT_GE(translations, 3 * 8); // de, es, fr, he, ja, pt_BR, ru, zh_CN
 }
 
 } // namespace
