@@ -60,4 +60,18 @@ TEST(Drenlib, HandsUtf8AndWindows1252TextOverInTheAnsiCodePage) {
     fs::remove_all(dir);
 }
 
+TEST(Drenlib, DeviceNamesAreNoModulesAndANullBufferIsLeftAlone) {
+    _putenv("DRENLIB_CATALOG=");
+    catalog_dword version = 0;
+    CatalogStartup(&version);
+    for (const char* device : {"NUL", "con", "COM1", "aux", "nul.txt"}) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(CatalogSelectModule(device), 0) << device;
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("the name of a device, not of a module"), std::string::npos) << err;
+    }
+    EXPECT_EQ(CatalogSelectModule("DSMSG"), 1);
+    EXPECT_EQ(CatalogGetText(1601, nullptr), 0);
+}
+
 } // namespace
