@@ -262,21 +262,22 @@ std::string find_module_file(const std::string& dir, std::string_view module,
 
 bool read_module_file(const std::string& path, std::string& content,
                       std::vector<std::string>& diagnostics) {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-        // One byte past the limit tells a file that is too large without reading all of it.
-        content.resize(kModuleFileLimit + 1);
-        in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    // The size first: a file far larger than any module is refused before it is read.
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    if (size > static_cast<std::streamoff>(kModuleFileLimit)) {
+        diagnostics.push_back(path + ": too large for a catalog module (over " +
+                              std::to_string(kModuleFileLimit / 1024) + " KiB)");
+        return false;
+    }
+    if (in && size > 0) {
+        content.resize(static_cast<std::size_t>(size));
+        in.seekg(0);
+        in.read(content.data(), size);
         content.resize(static_cast<std::size_t>(in.gcount()));
     }
     if (!in.good() && !in.eof()) {
         diagnostics.push_back("cannot read " + path + ": " + std::strerror(errno));
-        return false;
-    }
-    if (content.size() > kModuleFileLimit) {
-        content.clear();
-        diagnostics.push_back(path + ": too large for a catalog module (over " +
-                              std::to_string(kModuleFileLimit / 1024) + " KiB)");
         return false;
     }
     return true;

@@ -72,7 +72,7 @@ std::string find_module_file(const std::string& dir, std::string_view module,
 
 // The largest module file read: modules are small by nature (a few texts of at most 1,027
 // bytes), and a file far larger is no module.
-inline constexpr std::size_t kModuleFileLimit = 1024 * 1024;
+inline constexpr std::size_t kModuleFileLimit = std::size_t{1024} * 1024;
 
 // Reads a whole file. Returns false, with a message in diagnostics, when it cannot or when it is
 // larger than kModuleFileLimit.
