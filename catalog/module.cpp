@@ -174,7 +174,8 @@ std::string find_file(const std::string& dir, std::string_view module,
                               "\": the name of a device, not of a module");
         return "";
     }
-    if (entry_problem(join_path(dir, wanted)).empty()) {
+    const std::string exact_problem = entry_problem(join_path(dir, wanted));
+    if (exact_problem.empty()) {
         return join_path(dir, wanted);
     }
     // Then other spellings; only regular files count. When none is usable, the first name
@@ -184,7 +185,7 @@ std::string find_file(const std::string& dir, std::string_view module,
     std::vector<std::string> matches;
     std::string unusable;
     for (const std::string& name : names) {
-        std::string problem = entry_problem(join_path(dir, name));
+        std::string problem = name == wanted ? exact_problem : entry_problem(join_path(dir, name));
         if (problem.empty()) {
             matches.push_back(name);
         } else if (unusable.empty() && problem != kMissingEntry) {
