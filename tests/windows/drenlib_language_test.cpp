@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,8 +80,8 @@ TEST(German, AJapaneseTranslationFallsBackOnThisCodePage) {
         << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(text_of(1601), "Tulex-Setup");
-    EXPECT_EQ(select("", "DSMSG", "ja").empty(), false);
-    EXPECT_EQ(text_of(1601), "Tulex Setup"); // the base after the last language
+    EXPECT_NE(select("", "DSMSG", "ja"), ""); // said again, and then the base
+    EXPECT_EQ(text_of(1601), "Tulex Setup");
 }
 
 TEST(Japanese, TheUserInterfaceLanguageChoosesTheTranslation) {

@@ -23,8 +23,10 @@ std::string text_of(catalog_dword number) {
 }
 
 TEST(Drenlib, ReadsTheCatalogBesideItsOwnDirectoryByDefault) {
-    // bin\DRENLIB.dll finds share\setupkit\catalog, where the build puts the sample modules.
+    // bin\DRENLIB.dll finds share\setupkit\catalog, where the build puts the sample modules;
+    // LANGUAGE=C asks for the base modules whatever language the session has.
     _putenv("DRENLIB_CATALOG=");
+    _putenv("LANGUAGE=C");
     catalog_dword version = 0;
     CatalogStartup(&version);
     EXPECT_EQ(CatalogSelectModule("insnote"), 1) << "module names ignore case";
