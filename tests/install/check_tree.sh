@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every program of an installed tree from there, with nothing of the build tree in reach:
 # the prompts must find the catalog library through their run path, the catalog next to it and
-# the GTK plugin below lib/; the profile tools must work on files as they do in the build tree.
+# the GTK dialog helper below lib/; the profile tools must work on files as they do in the build tree.
 # Usage: check_tree.sh PREFIX SOURCE_DIR   (PREFIX holds bin/, lib/, share/)
 # Sourced pieces: fail, expect_exit, $work (tests/tools/lib.sh).
 prefix=$1
@@ -13,7 +13,7 @@ unset LD_LIBRARY_PATH DRENLIB_CATALOG SETUPKIT_DRIVES
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/setupkit-test-no-system-bus
 
 for f in bin/notice-prompt bin/continue-prompt bin/shutdown-prompt bin/profile-merge \
-    bin/install-probe bin/setupkit-catalog lib/libdrenlib.so lib/setupkit/messagebox-gtk.so \
+    bin/install-probe bin/setupkit-catalog lib/libdrenlib.so lib/setupkit/messagebox-gtk \
     share/setupkit/catalog/INSNOTE.cat share/setupkit/catalog/DSMSG.cat \
     share/setupkit/catalog/INSSD.cat share/setupkit/catalog/de/DSMSG.cat \
     share/setupkit/catalog/pt_BR/INSSD.cat share/setupkit/catalog/zh_CN/INSNOTE.cat; do
