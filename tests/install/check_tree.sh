@@ -17,7 +17,8 @@ export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/setupkit-test-no-system-bu
 for f in bin/notice-prompt bin/continue-prompt bin/shutdown-prompt bin/profile-merge \
     bin/install-probe bin/setupkit-catalog $private/libdrenlib.so $private/messagebox-gtk \
     share/setupkit/catalog/INSNOTE.cat share/setupkit/catalog/DSMSG.cat \
-    share/setupkit/catalog/INSSD.cat; do
+    share/setupkit/catalog/INSSD.cat share/setupkit/catalog/de/DSMSG.cat \
+    share/setupkit/catalog/pt_BR/INSSD.cat share/setupkit/catalog/zh_CN/INSNOTE.cat; do
   [[ -f $prefix/$f ]] || fail "$f is not installed"
 done
 

@@ -30,17 +30,17 @@ int run_program() {
 
 extern "C" {
 
-int CatalogStartup(catalog_dword* pVersion) {
+int CatalogStartup(catalog_dword* pVersion) CATALOG_NOEXCEPT {
     rec::calls.push_back(pVersion != nullptr ? "CatalogStartup" : "CatalogStartup null");
     return 1;
 }
 
-int CatalogSelectModule(const char* pszModule) {
+int CatalogSelectModule(const char* pszModule) CATALOG_NOEXCEPT {
     rec::calls.push_back(std::string("CatalogSelectModule ") + pszModule);
     return 1;
 }
 
-int CatalogGetText(catalog_dword nNumber, char* pszBuffer) {
+int CatalogGetText(catalog_dword nNumber, char* pszBuffer) CATALOG_NOEXCEPT {
     rec::calls.push_back("CatalogGetText " + std::to_string(nNumber));
     auto it = rec::texts.find(nNumber);
     if (it == rec::texts.end()) {

@@ -4,7 +4,11 @@ Xvfb display: the answers and exit codes, a screenshot of each box, a program wh
 missing, and (group "shutdown", in a Wine prefix of its own) the shutdown request reaching the
 Wine session only after Yes and no sooner than three seconds after it.
 
-Usage: prompts.py boxes|shutdown. Needs SK_BIN (build/win32/bin), SK_TESTS_BIN (the test
+Group "languages": continue-prompt with the sample catalog in a German and a Japanese session
+(LANG with a locale generated under SK_LOCALES): the box in the user's language, and a
+screenshot of each.
+
+Usage: prompts.py boxes|shutdown|languages. Needs SK_BIN (build/win32/bin), SK_TESTS_BIN (the test
 programs: witness.exe) and, for "boxes", WINEPREFIX of the test run (run-tests)."""
 
 import contextlib
@@ -156,6 +160,41 @@ class Boxes(WineDesktop):
             self.assertIsNone(desktop.find_window(self.env, TITLE, timeout=1))
 
 
+class Languages(WineDesktop):
+    """The sample catalog beside the DLL, in the language Wine reports from LANG."""
+
+    @classmethod
+    def setUpClass(cls):
+        # Wine draws Japanese boxes in "MS UI Gothic", which Linux lacks: name a font of the
+        # system that has the characters instead (in the run's throwaway prefix).
+        for font in ("MS UI Gothic", "MS Gothic"):
+            subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\Fonts\Replacements",
+                            "/v", font, "/d", "IPAPGothic", "/f"],
+                           check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+        restart_wineserver(os.environ)
+
+    @classmethod
+    def tearDownClass(cls):
+        restart_wineserver(os.environ, session=True)
+
+    def test_the_box_speaks_the_users_language(self):
+        # The title tells the language: the box is found by its translated title.
+        for locale, title in [("de_DE", "Tulex-Setup"), ("ja_JP", "Tulex セットアップ")]:
+            with self.subTest(locale=locale):
+                env = dict(self.env, LANG=locale + ".UTF-8", LOCPATH=os.environ["SK_LOCALES"])
+                for name in ("DRENLIB_CATALOG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"):
+                    env.pop(name, None)
+                p = self.start(os.path.join(BIN, "continue-prompt.exe"), env)
+                w = self.box(p, title)
+                time.sleep(0.3)  # let the box paint
+                desktop.screenshot(self.env, os.path.join(ARTEFACTS, f"wine-{locale}.png"))
+                self.answer(p, w, "Return")
+                code, err = self.finish(p)
+                self.assertEqual(code, 0, err)
+                self.assertNotIn("continue-prompt: ", err, "the translation holds every text")
+
+
 class Shutdown(WineDesktop):
     """shutdown-prompt's request, seen by a window of the session (witness.exe) that records
     the end-of-session messages. A prefix of its own: the request ends that Wine session."""
@@ -219,7 +258,7 @@ class Shutdown(WineDesktop):
         self.assertEqual(self.recorded()[-2:], ["WM_ENDSESSION", "1"])
 
 
-GROUPS = {"boxes": [Boxes], "shutdown": [Shutdown]}
+GROUPS = {"boxes": [Boxes], "shutdown": [Shutdown], "languages": [Languages]}
 
 if __name__ == "__main__":
     if not desktop.have_xvfb():
