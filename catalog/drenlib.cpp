@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "catalog.h"
-#include "diag.h"
 #include "language.h"
 #include "module.h"
+#include "sk/base/diag.h"
 
 #define CATALOG_EXPORT extern "C" CATALOG_API
 

@@ -7,11 +7,11 @@
 #include <iterator>
 #include <sstream>
 
-#include "ascii.h"
 #include "catalog.h"
-#include "dir_lookup.h"
-#include "displaytext.h"
-#include "textcut.h"
+#include "sk/base/ascii.h"
+#include "sk/base/dir_lookup.h"
+#include "sk/base/displaytext.h"
+#include "sk/base/textcut.h"
 
 namespace catalog {
 namespace {
@@ -215,6 +215,12 @@ std::string find_file(const std::string& dir, std::string_view module,
 
 Texts parse_module(std::string_view content, std::string_view file_name,
                    std::vector<std::string>& diagnostics) {
+    Lines lines;
+    return parse_module(content, file_name, diagnostics, lines);
+}
+
+Texts parse_module(std::string_view content, std::string_view file_name,
+                   std::vector<std::string>& diagnostics, Lines& first_line) {
     Texts texts;
     if (const char* utf16 = utf16_kind(content)) {
         diagnostics.push_back(std::string(file_name) + ": the file is in UTF-16 (" + utf16 +
@@ -224,7 +230,7 @@ Texts parse_module(std::string_view content, std::string_view file_name,
     if (content.substr(0, 3) == "\xEF\xBB\xBF") {
         content.remove_prefix(3); // a UTF-8 byte order mark, as some editors write
     }
-    std::map<std::uint32_t, std::size_t> first_line;
+    first_line.clear();
     std::size_t line_no = 0;
     while (!content.empty()) {
         ++line_no;

@@ -60,6 +60,12 @@ std::optional<Message> look_up(const ModuleTexts& module, std::uint32_t number);
 Texts parse_module(std::string_view content, std::string_view file_name,
                    std::vector<std::string>& diagnostics);
 
+// Where each message of a module file stands: its line number (from 1) by message number.
+using Lines = std::map<std::uint32_t, std::size_t>;
+// parse_module, also giving the line of each message it returns (setupkit-catalog names them).
+Texts parse_module(std::string_view content, std::string_view file_name,
+                   std::vector<std::string>& diagnostics, Lines& lines);
+
 // Returns the path of the module's file in dir: "<dir>/<module>.cat" when it is a regular file
 // (symlinks followed), otherwise the one regular file in dir whose name matches "<module>.cat"
 // ignoring ASCII case (the first in byte order, with a message in diagnostics, when several

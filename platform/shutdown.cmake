@@ -10,8 +10,8 @@ if(SK_SIDE STREQUAL posix)
     posix/shutdown.cpp)
   target_link_libraries(sk_shutdown
     PUBLIC sk_winapi
-    PRIVATE sk_lasterror sk_diag PkgConfig::SK_LIBSYSTEMD)
+    PRIVATE sk_lasterror sk_base PkgConfig::SK_LIBSYSTEMD)
 else()
   add_library(sk_shutdown STATIC win32/shutdown.cpp)
-  target_link_libraries(sk_shutdown PUBLIC sk_winapi user32 advapi32 PRIVATE sk_lasterror sk_diag)
+  target_link_libraries(sk_shutdown PUBLIC sk_winapi user32 advapi32 PRIVATE sk_lasterror sk_base)
 endif()

@@ -1,9 +1,7 @@
-#include <cstring>
 #include <string>
 
-#include "diag.h"
 #include "prompt.h"
-#include "textcut.h"
+#include "sk/base/diag.h"
 
 char g_szPromptText[PROMPT_TEXT_SIZE];
 
@@ -19,26 +17,17 @@ void OpenPromptCatalog(LPCSTR pszModule) {
     CatalogSelectModule(pszModule);
 }
 
-std::size_t AppendPromptText(char* pszBody, std::size_t nSize, LPCSTR pszText) {
-    std::size_t nUsed = std::strlen(pszBody);
-    std::size_t nCopy = sk::text::cut_length(pszText, nSize - 1 - nUsed);
-    std::memcpy(pszBody + nUsed, pszText, nCopy);
-    pszBody[nUsed + nCopy] = '\0';
-    return nCopy;
-}
-
-void ReportPromptBodyFit(const PromptPartFit* pFits, std::size_t nParts, std::size_t nSize) {
+void ReportPromptBodyFit(std::span<const PromptPartFit> fits, std::size_t nSize) {
     std::string losses;
-    for (std::size_t i = 0; i < nParts; ++i) {
-        const PromptPartFit& fit = pFits[i];
-        if (fit.nKept == fit.nLength) {
+    for (const PromptPartFit& fit : fits) {
+        if (fit.nTextKept == fit.nTextLength) {
             continue;
         }
         losses += losses.empty() ? "" : ", ";
         losses += "text " + std::to_string(fit.nNumber);
-        losses += fit.nKept == 0 ? " left out"
-                                 : " cut after " + std::to_string(fit.nKept) + " of " +
-                                       std::to_string(fit.nLength) + " bytes";
+        losses += fit.nTextKept == 0 ? " left out"
+                                     : " cut after " + std::to_string(fit.nTextKept) + " of " +
+                                           std::to_string(fit.nTextLength) + " bytes";
     }
     if (!losses.empty()) {
         sk::report("the message is longer than its " + std::to_string(nSize - 1) +

@@ -7,9 +7,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
+#include <span>
+#include <vector>
 
 #include "appframe.h"
+#include "body.h"
 #include "catalog.h"
 #include "winapi.h"
 
@@ -31,50 +34,29 @@ LPSTR LoadPromptText(DWORD nNumber);
 // Opens the catalog: CatalogStartup, then CatalogSelectModule with pszModule. Results unused.
 void OpenPromptCatalog(LPCSTR pszModule);
 
-// One part of a message body: a catalog text and the line feeds that follow it.
-struct PromptPart {
-    DWORD nNumber;
-    LPCSTR pszFollowedBy;
-};
-
-// Appends pszText to the NUL-terminated text in pszBody, a buffer of nSize bytes, cutting it
-// between two characters (UTF-8 on POSIX, the ANSI code page on Windows) so that the result
-// holds at most nSize - 1 bytes and its NUL. Returns the number of bytes of pszText kept.
-std::size_t AppendPromptText(char* pszBody, std::size_t nSize, LPCSTR pszText);
-
-// What became of one body text: its length and how much of it the body kept.
-struct PromptPartFit {
-    DWORD nNumber;
-    std::size_t nLength;
-    std::size_t nKept;
-};
-
 // Says on stderr, in one line, which texts a body of nSize bytes had to cut or leave out; says
 // nothing when every text fitted whole.
-void ReportPromptBodyFit(const PromptPartFit* pFits, std::size_t nParts, std::size_t nSize);
+void ReportPromptBodyFit(std::span<const PromptPartFit> fits, std::size_t nSize);
 
-// Fills szBody with the parts in order: each text is fetched, appended, and followed by its
-// line feeds before the next fetch. A body too long for the buffer is cut between characters
-// within its size minus one, and stderr says which texts were cut or left out.
-template <std::size_t N, std::size_t P>
-void LoadPromptBody(char (&szBody)[N], const PromptPart (&parts)[P]) {
-    PromptPartFit fits[P];
-    szBody[0] = '\0';
-    for (std::size_t i = 0; i < P; ++i) {
-        LPCSTR pszText = LoadPromptText(parts[i].nNumber);
-        fits[i] = {parts[i].nNumber, std::strlen(pszText), AppendPromptText(szBody, N, pszText)};
-        AppendPromptText(szBody, N, parts[i].pszFollowedBy);
-    }
-    ReportPromptBodyFit(fits, P, N);
+// Fills szBody with the parts in order (JoinPromptBody): each text is fetched, appended, and
+// followed by its line feeds before the next fetch. A body too long for the buffer is cut
+// between characters within its size minus one, and stderr says which texts were cut or left
+// out.
+template <std::size_t N> void LoadPromptBody(char (&szBody)[N], std::span<const PromptPart> parts) {
+    std::vector<PromptPartFit> fits(parts.size());
+    JoinPromptBody(
+        szBody, N, parts, [](std::uint32_t nNumber) { return LoadPromptText(nNumber); },
+        fits.data());
+    ReportPromptBodyFit(fits, N);
 }
 
-// The common part of a prompt's InitInstance after the 3-D look: opens the catalog with
-// pszModule, loads the body into szBody, fetches the title last and shows the body under it,
-// with no owner window, in a box of the given style. Returns what MessageBoxA returns.
-template <std::size_t N, std::size_t P>
-int ShowPrompt(char (&szBody)[N], LPCSTR pszModule, const PromptPart (&parts)[P], UINT uStyle) {
-    OpenPromptCatalog(pszModule);
-    LoadPromptBody(szBody, parts);
+// The common part of a prompt's InitInstance after the 3-D look: opens the catalog with the
+// body's module, loads the body's parts into szBody (a buffer of the body's size), fetches the
+// title last and shows the body under it, with no owner window, in a box of the given style.
+// Returns what MessageBoxA returns.
+template <std::size_t N> int ShowPrompt(char (&szBody)[N], const PromptBody& body, UINT uStyle) {
+    OpenPromptCatalog(body.pszModule);
+    LoadPromptBody(szBody, body.parts);
     LPCSTR pszTitle = LoadPromptText(PROMPT_TITLE);
     return MessageBoxA(nullptr, szBody, pszTitle, uStyle);
 }

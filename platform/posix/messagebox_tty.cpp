@@ -8,11 +8,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "ascii.h"
-#include "displaytext.h"
 #include "messagebox_signals.h"
 #include "messagebox_tty.h"
-#include "write_all.h"
+#include "sk/base/ascii.h"
+#include "sk/base/displaytext.h"
+#include "sk/base/write_all.h"
 
 namespace sk::mbox {
 

@@ -3,8 +3,6 @@
 #include "prompt.h"
 
 namespace {
-constexpr LPCSTR kModule = "INSSD";
-constexpr PromptPart kBody[] = {{1602, "\n\n"}, {1603, "\n\n"}, {1604, ""}};
 constexpr UINT kStyle = MB_YESNO | MB_ICONINFORMATION;
 constexpr DWORD kPauseMs = 3000;
 } // namespace
@@ -19,8 +17,8 @@ CPromptApp theApp;
 
 BOOL CPromptApp::InitInstance() {
     Enable3dControlsStatic();
-    char szBody[2000];
-    if (ShowPrompt(szBody, kModule, kBody, kStyle) == IDYES) {
+    char szBody[kShutdownBody.nBodySize];
+    if (ShowPrompt(szBody, kShutdownBody, kStyle) == IDYES) {
         // The pause is a wait on an event that nothing signals; no result is looked at.
         HANDLE hPause = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         WaitForSingleObject(hPause, kPauseMs);

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "displaytext.h"
 #include "messagebox_frontend.h"
 #include "messagebox_signals.h"
 #include "messagebox_tty.h"
+#include "sk/base/displaytext.h"
 #include "winapi.h"
 
 namespace sk::mbox {
