@@ -269,7 +269,7 @@ std::string find_module_file(const std::string& dir, std::string_view module,
 
 bool read_module_file(const std::string& path, std::string& content,
                       std::vector<std::string>& diagnostics) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::ifstream in(file_path(path), std::ios::binary | std::ios::ate);
     // The size first: a file far larger than any module is refused before it is read.
     const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
     if (size > static_cast<std::streamoff>(kModuleFileLimit)) {
