@@ -1,24 +1,23 @@
 #include "inifile/file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 
-#include "attributes.h"
 #include "inifile/limits.h"
 #include "inifile/paths.h"
+#include "sk/base/dir_lookup.h"
+#include "sk/base/fd.h"
+#include "sk/base/replace_file.h"
 #include "sk/base/write_all.h"
 
 namespace ini {
@@ -29,33 +28,7 @@ namespace {
 // a leftover): read it again and start over.
 constexpr int kStartOver = -1;
 
-// Closes a descriptor when it goes out of scope.
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
+using sk::Fd;
 
 // Ignores SIGXFSZ while alive: a write past the file-size limit then fails with EFBIG, which
 // the save reports, instead of ending the process half-way.
@@ -103,148 +76,35 @@ int write_document(int fd, const Document& document) {
     return error;
 }
 
-mode_t creation_mode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+// The errno-style value of a replace step's result.
+int error_value(std::error_code error) {
+    if (error.category() == sk::replace_category()) {
+        return static_cast<sk::replace_error>(error.value()) == sk::replace_error::not_durable
+                   ? saved_not_durable
+                   : owned_by_another_user;
+    }
+    return error.value();
 }
 
-// Temporary files are named ".<name>.XXXXXX" beside the file, the name cut so that the whole
-// still fits in a directory entry.
-constexpr std::size_t kTempRandom = 6;
-constexpr std::string_view kTempAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
-std::string temp_stem(std::string_view base) {
-    return "." + std::string(base.substr(0, NAME_MAX - kTempRandom - 2)) + ".";
-}
-
-bool is_leftover(std::string_view name, std::string_view stem) {
-    return name.size() == stem.size() + kTempRandom && name.substr(0, stem.size()) == stem &&
-           name.find_first_not_of(kTempAlphabet, stem.size()) == std::string_view::npos;
-}
-
-// Removes the temporary files that saves of the file named base, killed before they finished,
-// left in the directory open as dir: regular files named as ours, nothing else. Called with the
-// file locked, so no save of it is writing one now, but for one that began when the file did
-// not exist: that one finds its temporary file gone and starts over (kStartOver).
-void remove_leftovers(int dir, std::string_view base) {
-    const int listed = ::dup(dir);
-    DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (entries == nullptr) {
-        if (listed >= 0) {
-            ::close(listed);
-        }
-        return; // leftovers wait for the next save
-    }
-    const std::string stem = temp_stem(base);
-    while (const dirent* entry = ::readdir(entries)) {
-        struct stat st {};
-        if (is_leftover(entry->d_name, stem) &&
-            ::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-            ::unlinkat(dir, entry->d_name, 0);
-        }
-    }
-    ::closedir(entries);
-}
-
-// An append-only directory lets a temporary file be made but neither renamed nor removed.
-bool append_only(int dir) {
-    int flags = 0;
-    return ::ioctl(dir, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
-}
-
-// Fills the new file fd: the document, then what the original (open as original, described by
-// st) carries, synced. Without an original, the mode a new file gets. The metadata comes after
-// the data (a write clears security.capability, and setuid and setgid for a non-root writer),
-// the owner first (a change of owner clears them too), the mode last (an ACL can clear setgid).
-int fill(int fd, const Document& document, int original, const struct stat* st) {
-    if (const int error = write_document(fd, document)) {
-        return error;
-    }
-    if (original < 0) {
-        if (::fchmod(fd, creation_mode()) != 0) {
-            return errno;
-        }
-    } else {
-        // The owner is root's to give away; the group any member of it may set.
-        if (::geteuid() == 0
-                ? ::fchown(fd, st->st_uid, st->st_gid) != 0
-                : ::fchown(fd, static_cast<uid_t>(-1), st->st_gid) != 0 && errno != EPERM) {
-            return errno;
-        }
-        if (const int error = copy_attributes(original, fd)) {
-            return error;
-        }
-        if (::fchmod(fd, st->st_mode & 07777) != 0) {
-            return errno;
-        }
-    }
-    return ::fsync(fd) == 0 ? 0 : errno;
-}
-
-// Puts the temporary file (open as fd) at target: over the file there, or, with create, only
-// where no file stands. kStartOver when another process made the file meanwhile, or removed
-// our temporary file as a leftover while the file did not exist yet.
-int put_in_place(const std::string& temp, const std::string& target, bool create, int fd) {
-    const int done =
-        create ? ::link(temp.c_str(), target.c_str()) : ::rename(temp.c_str(), target.c_str());
-    if (done == 0) {
-        return 0;
-    }
-    const int error = errno;
-    struct stat st {};
-    if ((create && error == EEXIST) ||
-        (error == ENOENT && ::fstat(fd, &st) == 0 && st.st_nlink == 0)) {
-        return kStartOver;
-    }
-    return error;
-}
-
-// Writes document to a new temporary file next to target and puts it in target's place:
-// over the file open as original (described by st), or, when original is -1, only where no
-// file stands. On success, written holds the file now at target, open.
-int replace(const std::string& target, const Document& document, int original,
-            const struct stat* st, int& written) {
-    // Opened first: a directory that cannot be synced is found out before anything changes.
-    const Fd dir(::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) {
-        return errno;
-    }
-    if (append_only(dir.get())) {
-        return EPERM;
-    }
-    const std::size_t slash = target.rfind('/');
-    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-    const std::string_view name = std::string_view(target).substr(base);
-    if (original >= 0) {
-        remove_leftovers(dir.get(), name);
-    }
-    std::string temp = target.substr(0, base) + temp_stem(name) + "XXXXXX";
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+// Writes document into the temporary file of replace, through the name it has for it.
+int write_temporary(const sk::FileReplacement& replace, const Document& document) {
+    const Fd fd(::open(replace.write_name().c_str(), O_WRONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         return errno;
     }
-    int error = fill(fd.get(), document, original, st);
-    if (error == 0) {
-        error = put_in_place(temp, target, original < 0, fd.get());
-    }
-    if (error != 0 || original < 0) {
-        ::unlink(temp.c_str()); // after link(): the name the file keeps is target
-    }
-    if (error != 0) {
-        return error;
-    }
-    // Some file systems cannot sync a directory; the rename stands all the same.
-    if (::fsync(dir.get()) != 0 && errno != EINVAL && errno != EROFS) {
-        return errno;
-    }
-    written = fd.release();
-    return 0;
+    return write_document(fd.get(), document);
 }
 
-bool same_file(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+// Another spelling of name's last component in its directory, ignoring ASCII case.
+std::optional<std::string> other_spelling(const std::string& path) {
+    const std::string directory = directory_of(path);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    std::vector<std::string> names;
+    if (sk::names_ignoring_case(directory, name, names) != 0 || names.empty() ||
+        names.front() == name) {
+        return std::nullopt;
+    }
+    return directory + "/" + names.front();
 }
 
 int unreadable_kind(const struct stat& st) {
@@ -314,6 +174,8 @@ int File::load(int fd, const struct stat& st) {
         rebuild(std::move(*read));
     } catch (const std::length_error&) {
         return EFBIG; // grew past the limit while it was read
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
     }
     return 0;
 }
@@ -421,15 +283,15 @@ int File::save() {
         return 0;
     }
     const NoFileSizeSignal no_signal;
-    // A link is followed: the file it points to is the one replaced.
-    std::string target;
-    if (const int error = follow_links(path_, target)) {
-        return error;
-    }
     // Another process may replace or create the file between our open and our lock; each such
     // race costs one more round, so a bound only guards against a pathological loop.
     for (int round = 0; round < 1000; ++round) {
-        const int error = save_once(target);
+        int error = 0;
+        try {
+            error = save_once();
+        } catch (const std::bad_alloc&) {
+            error = ENOMEM;
+        }
         if (error != kStartOver) {
             return error;
         }
@@ -438,61 +300,67 @@ int File::save() {
     return EBUSY;
 }
 
-int File::save_once(const std::string& target) {
-    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return errno == ENOENT ? save_new(target) : errno;
+int File::save_once() {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return unreadable_kind(st);
     }
-    return save_over(fd, target);
-}
-
-int File::save_new(const std::string& target) {
-    lose(ENOENT); // our edits alone make the file, unless they change nothing
-    int written = -1;
-    if (unsaved_) {
-        if (const int error = replace(target, document_, -1, nullptr, written)) {
-            return error;
-        }
+    // Locks the file the kernel finds under the name (its directory, when there is none yet):
+    // while we hold it, no other save replaces or makes it.
+    sk::FileReplacement replace;
+    if (const std::error_code error = replace.lock(path_)) {
+        return error_value(error);
     }
-    saved(written);
-    return 0;
-}
-
-int File::save_over(int descriptor, const std::string& target) {
-    Fd fd(descriptor);
-    while (::flock(fd.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            return errno;
-        }
-    }
-    struct stat locked {};
-    struct stat named {};
-    if (::fstat(fd.get(), &locked) != 0) {
+    Fd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0 && errno != ENOENT) {
         return errno;
     }
-    if (::stat(target.c_str(), &named) != 0 || !same_file(locked, named)) {
-        return kStartOver; // replaced while we waited for the lock
-    }
-    if (!S_ISREG(locked.st_mode)) {
-        return unreadable_kind(locked);
-    }
-    if (!stamp_.matches(locked)) {
-        if (const int error = load(fd.get(), locked)) {
-            return error;
+    if (fd.get() < 0) {
+        if (case_blind_) {
+            // The directory is locked: a file another writer made under another spelling is
+            // there to be found, and none is made while we look.
+            if (auto other = other_spelling(path_)) {
+                path_ = std::move(*other);
+                return kStartOver;
+            }
         }
-        forget();
-    }
-    int written = -1;
-    if (unsaved_) {
-        if (const int error = replace(target, document_, fd.get(), &locked, written)) {
-            return error;
-        }
+        lose(ENOENT); // our edits alone make the file, unless they change nothing
     } else {
-        ::flock(fd.get(), LOCK_UN); // the descriptor is kept, the lock is not
-        written = fd.release();
+        if (::fstat(fd.get(), &st) != 0) {
+            return errno;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return unreadable_kind(st);
+        }
+        if (!stamp_.matches(st)) {
+            if (const int error = load(fd.get(), st)) {
+                return error;
+            }
+            forget();
+        }
+        replace.remove_leftovers("");
     }
-    saved(written);
-    return 0;
+    if (!unsaved_) {
+        saved(fd.release());
+        return 0;
+    }
+    return save_document(replace);
+}
+
+int File::save_document(sk::FileReplacement& replace) {
+    if (const std::error_code error = replace.create_temporary(false)) {
+        return error_value(error);
+    }
+    if (const int error = write_temporary(replace, document_)) {
+        return error;
+    }
+    const int error = error_value(replace.commit());
+    if (error != 0 && error != saved_not_durable) {
+        return error;
+    }
+    // The file just written, by its own name for it: another save may have replaced it by now.
+    saved(::open(replace.write_name().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    return error;
 }
 
 void File::saved(int written) {

@@ -52,6 +52,10 @@ std::string last_error_text(DWORD code) {
         return "is a directory";
     case ERROR_CANT_RESOLVE_FILENAME:
         return "too many levels of symbolic links";
+    case ERROR_INVALID_OWNER:
+        return "owned by another user (saving it would make it yours)";
+    case kErrorNotDurable:
+        return "written, but the change may not survive a power cut";
     case ERROR_SERVICE_NOT_ACTIVE:
         return "service not active";
     default:

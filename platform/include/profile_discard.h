@@ -12,4 +12,4 @@
 // on disk. Returns TRUE when no edit of this process is pending on the file any more (also when
 // none was); FALSE when the name is null or empty (ERROR_INVALID_PARAMETER) or when the platform
 // writes each edit at once and so cannot take one back (ERROR_NOT_SUPPORTED).
-BOOL discard_profile_changes(LPCSTR file_name);
+BOOL discard_profile_changes(LPCSTR file_name) noexcept;

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,10 @@ DWORD error_from_errno(int error, DWORD otherwise) {
         return ERROR_HANDLE_DISK_FULL;
     case ENOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;
+    case ini::owned_by_another_user:
+        return ERROR_INVALID_OWNER;
+    case ini::saved_not_durable:
+        return kErrorNotDurable;
     case EBUSY:
     case EWOULDBLOCK:
         return ERROR_SHARING_VIOLATION;
@@ -71,8 +76,8 @@ DWORD error_from_errno(int error, DWORD otherwise) {
 // ---- The files in memory ----
 
 struct Entry {
-    std::unique_ptr<ini::File> file;
-    bool writable = false; // a write was let through: the next ones need not ask again
+    std::unique_ptr<ini::File> file; // under the name first used for it
+    bool writable = false;           // a write was let through: the next ones need not ask again
 };
 
 // A descriptor (O_PATH: it reads nothing and cannot block) held on the file a name stood for when
@@ -156,12 +161,24 @@ void flush_at_exit() {
     for (auto& [path, entry] : r.files) {
         if (entry.file->pending()) {
             if (const int error = entry.file->save()) {
-                const std::string reason =
-                    last_error_text(error_from_errno(error, ERROR_WRITE_FAULT));
-                sk::report("cannot save " + path + ": " + reason);
+                try {
+                    const std::string reason =
+                        last_error_text(error_from_errno(error, ERROR_WRITE_FAULT));
+                    sk::report("cannot save " + path + ": " + reason);
+                } catch (const std::bad_alloc&) {
+                    sk::report("cannot save a file: not enough memory");
+                }
             }
         }
     }
+}
+
+// The file in memory for name (posix as a POSIX path). It opens the name as given, so that the
+// kernel resolves it at every use; a drive-letter name is case-blind when it creates the file.
+std::unique_ptr<ini::File> make_file(LPCSTR name, const std::string& posix) {
+    auto file = std::make_unique<ini::File>(posix);
+    file->set_case_blind(profile::is_drive_name(name));
+    return file;
 }
 
 // A file name resolved, with the file in memory when it could be resolved.
@@ -195,7 +212,7 @@ Opened find(Registry& r, LPCSTR name, bool create) {
         if (!create) {
             return opened;
         }
-        found = r.files.emplace(opened.path, Entry{std::make_unique<ini::File>(opened.path)}).first;
+        found = r.files.emplace(opened.path, Entry{make_file(name, posix)}).first;
     }
     opened.entry = &found->second;
     opened.file = opened.entry->file.get();
@@ -359,11 +376,60 @@ BOOL flush(Registry& r, LPCSTR name) {
     return TRUE;
 }
 
+// The bodies of the operations below, which may throw std::bad_alloc.
+DWORD get_string(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
+                 DWORD nSize, LPCSTR lpFileName);
+UINT get_int(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName);
+BOOL write_string(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName);
+BOOL discard(LPCSTR file_name);
+
+// The one place where running out of memory becomes a result: the operations are called from C
+// and from other languages, so nothing may be thrown through them. A caller's area (out, size)
+// is left holding an empty string.
+template <typename Result, typename Body>
+Result out_of_memory_fails(Result failed, LPSTR out, DWORD size, Body body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        if (out != nullptr && size > 0) {
+            out[0] = '\0';
+        }
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return failed;
+    }
+}
+
 } // namespace
 
 extern "C" DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName,
                                                  LPCSTR lpDefault, LPSTR lpReturnedString,
-                                                 DWORD nSize, LPCSTR lpFileName) {
+                                                 DWORD nSize, LPCSTR lpFileName) noexcept {
+    return out_of_memory_fails(0U, lpReturnedString, nSize, [&] {
+        return get_string(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize, lpFileName);
+    });
+}
+
+extern "C" UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault,
+                                             LPCSTR lpFileName) noexcept {
+    return out_of_memory_fails(static_cast<UINT>(nDefault), nullptr, 0,
+                               [&] { return get_int(lpAppName, lpKeyName, nDefault, lpFileName); });
+}
+
+extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName,
+                                                  LPCSTR lpString, LPCSTR lpFileName) noexcept {
+    return out_of_memory_fails(FALSE, nullptr, 0, [&] {
+        return write_string(lpAppName, lpKeyName, lpString, lpFileName);
+    });
+}
+
+BOOL discard_profile_changes(LPCSTR file_name) noexcept {
+    return out_of_memory_fails(FALSE, nullptr, 0, [&] { return discard(file_name); });
+}
+
+namespace {
+
+DWORD get_string(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
+                 DWORD nSize, LPCSTR lpFileName) {
     if (lpReturnedString == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -395,8 +461,7 @@ extern "C" DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyN
     return result;
 }
 
-extern "C" UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault,
-                                             LPCSTR lpFileName) {
+UINT get_int(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName) {
     Registry& r = registry();
     const std::lock_guard lock(r.mutex);
     const Opened opened = open(r, lpFileName);
@@ -410,8 +475,7 @@ extern "C" UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName,
     return number ? *number : static_cast<UINT>(nDefault);
 }
 
-extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName,
-                                                  LPCSTR lpString, LPCSTR lpFileName) {
+BOOL write_string(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName) {
     Registry& r = registry();
     const std::lock_guard lock(r.mutex);
     if (lpAppName == nullptr && lpKeyName == nullptr && lpString == nullptr) {
@@ -463,7 +527,7 @@ extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKey
     return TRUE;
 }
 
-BOOL discard_profile_changes(LPCSTR file_name) {
+BOOL discard(LPCSTR file_name) {
     Registry& r = registry();
     const std::lock_guard lock(r.mutex);
     const Opened opened = find_edited(r, file_name);
@@ -476,3 +540,5 @@ BOOL discard_profile_changes(LPCSTR file_name) {
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
+
+} // namespace

@@ -1,6 +1,8 @@
 #include "profile_path.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,17 +11,14 @@
 
 #include "inifile/paths.h"
 #include "sk/base/dir_lookup.h"
+#include "sk/base/fd.h"
+#include "sk/base/read_link.h"
 
 namespace profile {
 
 namespace {
 
 constexpr const char* kDefaultDrives = "/var/lib/setupkit/drives";
-
-bool is_drive_name(std::string_view name) {
-    const char c = name.size() >= 2 ? name[0] : '\0';
-    return ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && name[1] == ':';
-}
 
 // The entry of directory whose name is component ignoring ASCII case: component itself when it
 // exists, else the first matching entry in byte order, else component unchanged (a name to
@@ -59,45 +58,96 @@ std::string drive_path(std::string_view name) {
     return path;
 }
 
-std::optional<std::string> real_path(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) {
-        return std::nullopt;
+int resolve_within(const std::string& path, std::string& out, int hops);
+
+// The path the kernel reports for the file open as fd.
+int path_of(int fd, std::string& out) {
+    return sk::read_link("/proc/self/fd/" + std::to_string(fd), out);
+}
+
+// Where the kernel would make a file named path that does not exist: its directory as the
+// kernel reports it, and the name; past a dangling link (which the kernel let us follow, or the
+// open would have failed with EACCES) to where it points.
+int resolve_missing(const std::string& path, std::string& out, int hops) {
+    const std::string where = ini::directory_of(path);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (name.empty() || name == "." || name == "..") {
+        return ENOENT;
     }
-    std::string out = real;
-    std::free(real);
-    return out;
+    const sk::Fd dir(::open(where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string real;
+    if (dir.get() < 0) {
+        return errno;
+    }
+    if (const int error = path_of(dir.get(), real)) {
+        return error;
+    }
+    real = real == "/" ? "" : real;
+    struct stat st {};
+    if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        out = real + "/" + name;
+        return errno == ENOENT ? 0 : errno;
+    }
+    std::string target;
+    if (!S_ISLNK(st.st_mode) || hops >= 40) {
+        return hops >= 40 ? ELOOP : EAGAIN; // made meanwhile: look again
+    }
+    if (const int error = sk::read_link(real + "/" + name, target)) {
+        return error;
+    }
+    return resolve_within(target.front() == '/' ? target : real + "/" + target, out, hops + 1);
+}
+
+int resolve_within(const std::string& path, std::string& out, int hops) {
+    struct stat deleted {};
+    for (int tries = 0; tries < 10; ++tries) {
+        // Opened by the kernel, which follows links with its own checks; the path it then
+        // reports is the file's.
+        const sk::Fd found(::open(path.c_str(), O_PATH | O_CLOEXEC));
+        if (found.get() >= 0) {
+            // The path first, the count of names after: a file that still has a name then had
+            // this one when the path was read.
+            const int error = path_of(found.get(), out);
+            struct stat st {};
+            if (::fstat(found.get(), &st) != 0) {
+                return errno;
+            }
+            if (S_ISREG(st.st_mode) && st.st_nlink == 0) {
+                // Replaced since we opened it (look again), or deleted while open (/dev/fd/N),
+                // when the name leads to it again: then it has no path, only itself.
+                if (st.st_ino != deleted.st_ino || st.st_dev != deleted.st_dev) {
+                    deleted = st;
+                    continue;
+                }
+                out = "deleted file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+                return 0;
+            }
+            return error;
+        }
+        if (errno != ENOENT) {
+            return errno;
+        }
+        const int error = resolve_missing(path, out, hops);
+        if (error != EAGAIN) {
+            return error;
+        }
+    }
+    return EBUSY;
 }
 
 } // namespace
+
+bool is_drive_name(std::string_view name) {
+    const char c = name.size() >= 2 ? name[0] : '\0';
+    return ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && name[1] == ':';
+}
 
 std::string posix_path(std::string_view name) {
     return is_drive_name(name) ? drive_path(name) : std::string(name);
 }
 
 int resolve(const std::string& path, std::string& out) {
-    if (auto real = real_path(path)) {
-        out = std::move(*real);
-        return 0;
-    }
-    if (errno != ENOENT) {
-        return errno;
-    }
-    // Nothing there yet: a file to make in an existing directory, maybe through a link.
-    std::string end;
-    if (const int error = ini::follow_links(path, end)) {
-        return error;
-    }
-    const std::string base = end.substr(end.rfind('/') + 1);
-    if (base.empty() || base == "." || base == "..") {
-        return ENOENT;
-    }
-    const auto directory = real_path(ini::directory_of(end));
-    if (!directory) {
-        return errno;
-    }
-    out = *directory == "/" ? "/" + base : *directory + "/" + base;
-    return 0;
+    return resolve_within(path, out, 0);
 }
 
 } // namespace profile

@@ -13,8 +13,12 @@ namespace profile {
 // already and comes back as it is.
 std::string posix_path(std::string_view name);
 
-// The absolute path of the file path names, symbolic links followed (also a last one that
-// points to a file not made yet), so that every name of one file resolves alike. Returns 0;
+// True for a drive-letter name ("X:" and whatever follows).
+bool is_drive_name(std::string_view name);
+
+// The absolute path of the file path names, as the kernel resolves it (links followed with its
+// checks, also a last one that points to a file not made yet), so that every name of one file
+// resolves alike; for a file deleted while open, a text naming its device and inode. Returns 0;
 // ENOENT (or ENOTDIR) when its directory does not exist; ELOOP, ENAMETOOLONG, EACCES, ... when
 // the name cannot be resolved.
 int resolve(const std::string& path, std::string& out);

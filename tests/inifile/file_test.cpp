@@ -1,5 +1,7 @@
 // ini::File: reading a file from disk, noticing changes, and the locked atomic save.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -98,40 +100,86 @@ TEST(FileSave, KeepsExtendedAttributesAndTheAcl) {
     }
 }
 
-// A killed save leaves its temporary file; the next save of that file removes such leftovers,
-// and nothing else.
-TEST(FileSave, RemovesWhatKilledSavesLeft) {
+// What a save killed after its temporary file got a name leaves: a file under the kit's own
+// partial name, marked with its own device and inode.
+std::string leftover_name(const std::string& name, const std::string& tail = "0a1b2c3d4e5f") {
+    return "." + name.substr(0, NAME_MAX - 1 - 18 - 12) + ".setupkit-partial-" + tail;
+}
+bool mark(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 &&
+           set_attribute(path, "user.setupkit.partial",
+                         std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+}
+
+// The clean-up under the lock removes only what it can prove a killed save of this file made:
+// files of a user's or another tool's that look alike stay, whatever their names.
+TEST(FileSave, CleanUpRemovesOnlyWhatItCanProveItMade) {
     scratch::Dir dir;
     ASSERT_EQ(::mkdir((dir / "d").c_str(), 0755), 0);
     const std::string path = dir / "d/a.ini";
     scratch::write(path, "[s]\nk=1\n");
-    const std::vector<std::string> kept = {
-        ".a.ini.AbC12",  ".a.ini.AbC1234", ".a.ini.AbC-23", ".a.ini.Dir123",  ".a.ini.Lnk123",
-        ".b.ini.XyZ987", "a.ini.XyZ987",   ".a.ini",        ".a.inix.XyZ987",
+    const std::string marked = "d/" + leftover_name("a.ini");
+    scratch::write(dir / marked, "[half");
+    if (!mark(dir / marked)) {
+        GTEST_SKIP() << "the scratch directory's file system holds no user attributes";
+    }
+    struct Kept {
+        const char* what;
+        std::string name; // in d/
+        std::function<bool(const std::string&)> make;
     };
-    for (const std::string& name : kept) {
-        if (name == ".a.ini.Dir123") {
-            ASSERT_EQ(::mkdir((dir / "d/" + name).c_str(), 0755), 0);
-        } else if (name == ".a.ini.Lnk123") {
-            ASSERT_EQ(::symlink("a.ini", (dir / "d/" + name).c_str()), 0);
+    const auto plain = [](const std::string& p) {
+        scratch::write(p, "x");
+        return true;
+    };
+    const auto marked_file = [](const std::string& p) {
+        scratch::write(p, "x");
+        return mark(p);
+    };
+    const std::vector<Kept> kept = {
+        {"a user's backup", ".a.ini.backup", plain},
+        {"a user's dated copy", ".a.ini.202612", plain},
+        {"another tool's temporary file", ".a.ini.AbC123", plain},
+        {"our name without the mark", leftover_name("a.ini", "aaaaaaaaaaaa"), plain},
+        {"a copy of a marked file (another inode)", leftover_name("a.ini", "bbbbbbbbbbbb"),
+         [&](const std::string& p) {
+             scratch::write(p, "x");
+             struct stat st {};
+             ::stat((dir / marked).c_str(), &st);
+             return set_attribute(p, "user.setupkit.partial",
+                                  std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+         }},
+        {"a marked file of another user", leftover_name("a.ini", "cccccccccccc"),
+         [&](const std::string& p) {
+             return ::geteuid() == 0 && marked_file(p) && ::chown(p.c_str(), 65534, 65534) == 0;
+         }},
+        {"a marked file of another file's save", leftover_name("b.ini"), marked_file},
+        {"a directory", leftover_name("a.ini", "dddddddddddd"),
+         [](const std::string& p) { return ::mkdir(p.c_str(), 0755) == 0; }},
+        {"a link", leftover_name("a.ini", "eeeeeeeeeeee"),
+         [](const std::string& p) { return ::symlink("a.ini", p.c_str()) == 0; }},
+        {"a marked file this process has open (a file it was given)",
+         leftover_name("a.ini", "ffffffffffff"), marked_file},
+    };
+    std::vector<std::string> expected = {"d", "d/a.ini"};
+    for (const Kept& k : kept) {
+        if (k.make(dir / "d/" + k.name)) {
+            expected.push_back("d/" + k.name);
         } else {
-            scratch::write(dir / "d/" + name, "x");
+            std::cout << "not set up here: " << k.what << "\n";
         }
     }
-    scratch::write(dir / "d/.a.ini.AbC123", "[half");
-    scratch::write(dir / "d/.a.ini.zz09ZZ", "");
+    std::sort(expected.begin(), expected.end());
+    File given(dir / "d/" + kept.back().name);
+    ASSERT_EQ(given.refresh(), 0);
     File file(path);
     ASSERT_EQ(file.refresh(), 0);
     file.set("s", "k", "2");
     ASSERT_EQ(file.save(), 0);
-    std::vector<std::string> expected = {"d"};
-    for (const std::string& name : kept) {
-        expected.push_back("d/" + name);
-    }
-    expected.push_back("d/a.ini");
-    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(dir.names(), expected);
     EXPECT_EQ(scratch::read(path), "[s]\nk=2\n");
+    EXPECT_EQ(attributes(path).count("user.setupkit.partial"), 0U) << "the new file kept the mark";
 }
 
 TEST(FileSave, KeepsModeAndOwnerAndLeavesNoTemporaryFile) {
@@ -165,9 +213,10 @@ TEST(FileSave, KeepsModeAndOwnerAndLeavesNoTemporaryFile) {
     }
 }
 
-// A user who may write a group-writable file of someone else's becomes its owner (only root
-// gives files away), but the group stays when the user belongs to it: its members keep access.
-TEST(FileSave, AnotherUsersSaveKeepsTheGroup) {
+// A user who may write a group-writable file of someone else's cannot give the new file its
+// owner (only root gives files away): the save is refused rather than taking the file over,
+// which could take its owner's access away.
+TEST(FileSave, AnotherUsersSaveIsRefusedRatherThanTakingTheFile) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to set up a file of another user";
     }
@@ -178,7 +227,7 @@ TEST(FileSave, AnotherUsersSaveKeepsTheGroup) {
     scratch::write(path, "[s]\nk=1\n");
     const gid_t group = 4322;
     ASSERT_EQ(::chown(path.c_str(), 4321, group), 0);
-    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
     const int code = scratch::in_child([&] {
         const gid_t nobody = 65534;
         if (::setgroups(1, &group) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
@@ -187,15 +236,16 @@ TEST(FileSave, AnotherUsersSaveKeepsTheGroup) {
         File file(path);
         file.refresh();
         file.set("s", "k", "2");
-        return file.save();
+        return file.save() == ini::owned_by_another_user && file.pending() ? 0 : 1;
     });
     ASSERT_EQ(code, 0);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 65534U);
+    EXPECT_EQ(st.st_uid, 4321U);
     EXPECT_EQ(st.st_gid, group);
-    EXPECT_EQ(st.st_mode & 07777, 0664U);
-    EXPECT_EQ(scratch::read(path), "[s]\nk=2\n");
+    EXPECT_EQ(st.st_mode & 07777, 0660U);
+    EXPECT_EQ(scratch::read(path), "[s]\nk=1\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"shared", "shared/a.ini"}));
 }
 
 // The temporary file's name is made from the file's: a name near the longest a directory can
@@ -205,7 +255,11 @@ TEST(FileSave, SavesAFileWithTheLongestName) {
     const std::string path = dir / std::string(NAME_MAX, 'n');
     scratch::write(path, "[s]\nk=1\n");
     // What a killed save of it left, under the same shortened name.
-    scratch::write(dir / ("." + std::string(NAME_MAX - 8, 'n') + ".Ab12Cd"), "[s");
+    const std::string leftover = dir / leftover_name(std::string(NAME_MAX, 'n'));
+    scratch::write(leftover, "[s");
+    if (!mark(leftover)) {
+        GTEST_SKIP() << "the scratch directory's file system holds no user attributes";
+    }
     File file(path);
     ASSERT_EQ(file.refresh(), 0);
     file.set("s", "k", "2");
@@ -228,6 +282,109 @@ TEST(FileSave, CreatesANewFileWithTheUmaskMode) {
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640U);
+}
+
+// A new file is made the way the kernel makes any: mode 0666 through the directory's default ACL
+// (or the umask), so it grants what a file another program creates there grants.
+TEST(FileSave, ANewFileGetsWhatTheDirectorysDefaultAclGives) {
+    scratch::Dir dir;
+    if (!run("setfacl -d -m u:nobody:rwx,g::rw,o::r '" + dir.path() + "'")) {
+        GTEST_SKIP() << "the scratch directory's file system holds no ACLs";
+    }
+    const int fd = ::open((dir / "made-by-open").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    File file(dir / "new.ini");
+    file.refresh();
+    file.set("s", "k", "v");
+    ASSERT_EQ(file.save(), 0);
+    EXPECT_EQ(attributes(dir / "new.ini"), attributes(dir / "made-by-open"));
+    struct stat made {};
+    struct stat saved {};
+    ASSERT_EQ(::stat((dir / "made-by-open").c_str(), &made), 0);
+    ASSERT_EQ(::stat((dir / "new.ini").c_str(), &saved), 0);
+    EXPECT_EQ(saved.st_mode, made.st_mode) << std::oct << saved.st_mode; // the mask: rw-
+}
+
+// The inode flags a file's owner may set stay with the file through a save, as its other
+// attributes do.
+TEST(FileSave, KeepsTheInodeFlagsItsOwnerSet) {
+    struct Case {
+        const char* letter;
+        int flag;
+    };
+    const std::vector<Case> cases = {
+        {"d", FS_NODUMP_FL}, {"A", FS_NOATIME_FL}, {"s", FS_SECRM_FL}, {"u", FS_UNRM_FL},
+        {"S", FS_SYNC_FL},   {"c", FS_COMPR_FL},   {"C", FS_NOCOW_FL}, {"m", FS_NOCOMP_FL},
+    };
+    const auto flags_of = [](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int flags = -1;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+            flags = -1;
+        }
+        ::close(fd);
+        return flags;
+    };
+    int tried = 0;
+    for (const Case& c : cases) {
+        scratch::Dir dir;
+        const std::string path = dir / "a.ini";
+        scratch::write(path, "[s]\nk=1\n");
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                         (flags |= c.flag, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) &&
+                         (flags_of(path) & c.flag) != 0;
+        ::close(fd);
+        if (!set) {
+            std::cout << "skipped chattr +" << c.letter
+                      << ": the scratch directory's file system does not keep it\n";
+            continue;
+        }
+        ++tried;
+        File file(path);
+        ASSERT_EQ(file.refresh(), 0);
+        file.set("s", "k", "2");
+        ASSERT_EQ(file.save(), 0) << c.letter;
+        EXPECT_EQ(scratch::read(path), "[s]\nk=2\n") << c.letter;
+        EXPECT_NE(flags_of(path) & c.flag, 0) << "chattr +" << c.letter << " lost";
+    }
+    if (tried == 0) {
+        GTEST_SKIP() << "the scratch directory's file system keeps none of these flags";
+    }
+}
+
+// The kernel refuses to follow a link another user planted in a sticky world-writable directory
+// (fs.protected_symlinks); a save must not follow it either, to an existing file or to a new one.
+TEST(FileSave, FollowsLinksOnlyWhereTheKernelWould) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to plant a link as another user";
+    }
+    if (scratch::read("/proc/sys/fs/protected_symlinks") != "1\n") {
+        GTEST_SKIP() << "fs.protected_symlinks is off here: the kernel follows such links itself";
+    }
+    scratch::Dir dir;
+    ASSERT_EQ(::mkdir((dir / "tmp").c_str(), 01777), 0);
+    ASSERT_EQ(::chmod((dir / "tmp").c_str(), 01777), 0);
+    const std::string victim = dir / "victim.ini";
+    scratch::write(victim, "[s]\nk=1\n");
+    const int planted = scratch::in_child([&] {
+        return scratch::drop_root() &&
+                       ::symlink(victim.c_str(), (dir / "tmp/x.ini").c_str()) == 0 &&
+                       ::symlink((dir / "made.ini").c_str(), (dir / "tmp/new.ini").c_str()) == 0
+                   ? 0
+                   : 1;
+    });
+    ASSERT_EQ(planted, 0);
+    for (const char* name : {"tmp/x.ini", "tmp/new.ini"}) {
+        File file(dir / name);
+        file.refresh();
+        file.set("s", "k", "2");
+        EXPECT_EQ(file.save(), EACCES) << name;
+    }
+    EXPECT_EQ(scratch::read(victim), "[s]\nk=1\n");
+    EXPECT_FALSE(scratch::exists(dir / "made.ini"));
 }
 
 TEST(FileSave, UpdatesTheFileALinkPointsTo) {
@@ -366,6 +523,67 @@ TEST(FileSave, MergesWithWhatAnotherWriterSavedMeanwhile) {
     EXPECT_EQ(scratch::read(path), "[a]\nk=1\nnew=1\n[b]\nk=2\n")
         << "the second save re-read the file and applied its edits again";
     EXPECT_EQ(value(second, "a", "k"), "1") << "the saving writer reads what it saved";
+}
+
+// Another process that takes the lock on path and holds it for ms milliseconds; returns once
+// the lock is taken, with the holder's process id.
+pid_t hold_lock(const std::string& path, int ms) {
+    int ready[2];
+    if (::pipe(ready) != 0) {
+        return -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool locked = ::flock(fd, LOCK_EX) == 0;
+        ::write(ready[1], "x", locked ? 1 : 0);
+        ::usleep(static_cast<useconds_t>(ms) * 1000);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const bool locked = ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    return locked ? pid : -1;
+}
+
+// A lock another process holds is waited for, with word of it after about a second (half the
+// limit when that is shorter), and for a bounded time (SETUPKIT_LOCK_WAIT_MS shortens the 60 s
+// for tests): then the save gives up (EBUSY) and leaves the file as it was. A lock released
+// meanwhile lets the save go ahead.
+TEST(FileSave, WaitsForALockABoundedTimeAndSaysSo) {
+    struct Case {
+        const char* what;
+        const char* limit_ms;
+        int held_ms;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"held past the limit", "600", 3000, EBUSY},
+        {"released after the notice", "4000", 1400, 0},
+    };
+    for (const Case& c : cases) {
+        scratch::Dir dir;
+        const std::string path = dir / "a.ini";
+        scratch::write(path, "[s]\nk=1\n");
+        const pid_t holder = hold_lock(path, c.held_ms);
+        ASSERT_GT(holder, 0);
+        ::setenv("SETUPKIT_LOCK_WAIT_MS", c.limit_ms, 1);
+        File file(path);
+        file.refresh();
+        file.set("s", "k", "2");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(file.save(), c.expected) << c.what;
+        const std::string said = testing::internal::GetCapturedStderr();
+        ::unsetenv("SETUPKIT_LOCK_WAIT_MS");
+        EXPECT_NE(said.find(": " + path + ": waiting for another process that is writing it\n"),
+                  std::string::npos)
+            << c.what << ": " << said;
+        EXPECT_EQ(scratch::read(path), c.expected == 0 ? "[s]\nk=2\n" : "[s]\nk=1\n") << c.what;
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"a.ini"}) << c.what;
+    }
 }
 
 TEST(FileSave, EditsThatChangeNothingWriteNothing) {

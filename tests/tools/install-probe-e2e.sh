@@ -100,4 +100,21 @@ printf '\xef\xbb\xbf[INSTALL]\nInstallAborted=1\n' >"$drives/c/tuw/tulex.ini"
 SETUPKIT_DRIVES=$drives "$probe"
 expect_exit "byte-order mark, abort in the second" 1 $?
 
+# Out of memory: a sparse 3 GB status file under a 1.5 GB address-space limit counts as
+# unreadable, with one line saying why (Linux; sanitizer builds reserve more than the limit).
+if [[ $system == linux ]]; then
+    drives=$work/memory
+    mkdir -p "$drives/c/windows" "$drives/c/tuw"
+    truncate -s 3G "$drives/c/windows/tulex.ini"
+    printf '[INSTALL]\nSuccess=1\n' >"$drives/c/tuw/tulex.ini"
+    if [[ $(ldd "$probe" 2>/dev/null) == *libasan* ]]; then
+        echo "note: sanitizer build: the memory limit is not checked"
+    else
+        (ulimit -v 1500000 && SETUPKIT_DRIVES=$drives exec "$probe") 2>"$drives.stderr"
+        expect_exit "out of memory" 0 $?
+        [[ $(cat "$drives.stderr") == 'install-probe: cannot read c:\windows\tulex.ini: not enough memory' ]] ||
+            fail "out of memory: $(head -c 300 "$drives.stderr")"
+    fi
+fi
+
 finish

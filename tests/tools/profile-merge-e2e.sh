@@ -429,4 +429,121 @@ limited() (
 # (Wine reports the limit as a general failure: no particular reason is checked there.)
 check_failure file-size-limit destination "$(by_system "disk full or file too large" "")" limited
 
+# --- Linux: what a merge finds beside its destination and the kinds of files it is given.
+if [[ $system == linux ]]; then
+    # Files beside the destination that only look like a save's temporary file are a user's or
+    # another tool's: a merge leaves them alone. So is a source named like the kit's own.
+    mkdir "$work/beside"
+    printf '[Options]\nLanguage=en\n' >"$work/beside/tulex.ini"
+    others=(.tulex.ini.backup .tulex.ini.202612 .tulex.ini.AbC123 '~tulex.ini.abc.tmp')
+    for name in "${others[@]}"; do printf 'mine\n' >"$work/beside/$name"; done
+    "$merge" "$work/merge/update.ini" "$work/beside/tulex.ini"
+    expect_exit "files beside" 0 $?
+    # Even one that carries the kit's mark: a file the merge was given is never a leftover.
+    partial_source=$work/beside/.tulex.ini.setupkit-partial-0a1b2c3d4e5f
+    printf '[Options]\nTheme=dark\n' >"$partial_source"
+    setfattr -n user.setupkit.partial -v "$(stat -c %d:%i "$partial_source")" "$partial_source" 2>/dev/null
+    "$merge" "$partial_source" "$work/beside/tulex.ini"
+    expect_exit "a source named like a temporary file" 0 $?
+    for name in "${others[@]}"; do
+        [[ $(cat "$work/beside/$name" 2>/dev/null) == mine ]] || fail "files beside: $name removed or changed"
+    done
+    [[ -f $partial_source ]] || fail "a source named like a temporary file: removed"
+    grep -q '^Theme=dark' "$work/beside/tulex.ini" || fail "a source named like a temporary file: not merged"
+
+    # A source that is no file on disk: a pipe is refused with the reason, a file deleted while
+    # open is read.
+    mkdir "$work/kinds"
+    "$merge" <(printf '[S]\nk=v\n') "$work/kinds/pipe.ini" 2>"$work/kinds/stderr"
+    expect_exit "pipe source" 1 $?
+    grep -q ': is not a regular file$' "$work/kinds/stderr" || fail "pipe source: $(cat "$work/kinds/stderr")"
+    printf '[S]\nk=v\n' | "$merge" /dev/stdin "$work/kinds/stdin.ini" 2>"$work/kinds/stderr"
+    expect_exit "standard input source" 1 $?
+    grep -q ': is not a regular file$' "$work/kinds/stderr" || fail "standard input source: $(cat "$work/kinds/stderr")"
+    printf '[S]\nk=deleted\n' >"$work/kinds/gone.ini"
+    exec 8<"$work/kinds/gone.ini"
+    rm "$work/kinds/gone.ini"
+    "$merge" /dev/fd/8 "$work/kinds/deleted.ini"
+    expect_exit "deleted but open source" 0 $?
+    exec 8<&-
+    grep -qx 'k=deleted' "$work/kinds/deleted.ini" 2>/dev/null || fail "deleted but open source: not merged"
+
+    # Out of memory: a sparse 3 GB file under a 1.5 GB address-space limit (sanitizer builds
+    # reserve more than that for themselves: not checked there).
+    mkdir "$work/memory"
+    truncate -s 3G "$work/memory/huge.ini"
+    printf '[Keep]\nme=1\n' >"$work/memory/dst.ini"
+    cp "$work/memory/dst.ini" "$work/memory/before"
+    if [[ $(ldd "$merge" 2>/dev/null) == *libasan* ]]; then
+        echo "note: sanitizer build: the memory limit is not checked"
+    else
+        for which in source destination; do
+            if [[ $which == source ]]; then
+                args=("$work/memory/huge.ini" "$work/memory/dst.ini")
+            else
+                args=("$work/merge/update.ini" "$work/memory/huge.ini")
+            fi
+            (ulimit -v 1500000 && exec "$merge" "${args[@]}") 2>"$work/memory/stderr"
+            expect_exit "out of memory, $which" 1 $?
+            [[ $(wc -l <"$work/memory/stderr") == 1 ]] &&
+                grep -q "^profile-merge: .*huge.ini: not enough memory$" "$work/memory/stderr" ||
+                fail "out of memory, $which: $(head -c 300 "$work/memory/stderr")"
+        done
+        expect_same "out of memory" "$work/memory/dst.ini" "$work/memory/before"
+    fi
+
+    # The directory sync after the rename fails: the merge is in place, and exit code 3 and the
+    # message say so (the second fsync is the directory's; the first, the new file's).
+    mkdir "$work/sync"
+    printf '[Options]\nLanguage=en\n' >"$work/sync/dst.ini"
+    # (A leak checker cannot run under a tracer: off for this run of a sanitizer build.)
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+        strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=2 \
+        "$merge" "$work/merge/update.ini" "$work/sync/dst.ini" 2>"$work/sync/stderr"
+    expect_exit "directory sync fails" 3 $?
+    grep -q '^Language=de' "$work/sync/dst.ini" || fail "directory sync fails: not merged"
+    [[ $(cat "$work/sync/stderr") == "profile-merge: $work/sync/dst.ini: merged, but the change may not survive a power cut (its directory could not be synced)" ]] ||
+        fail "directory sync fails: $(cat "$work/sync/stderr")"
+    [[ $(ls -A "$work/sync") == $'dst.ini\nstderr' ]] || fail "directory sync fails: $(ls -A "$work/sync")"
+
+    # Another process holds the destination's lock: a word within about a second, then exit 1
+    # (SETUPKIT_LOCK_WAIT_MS shortens the 60 s wait for this test).
+    mkdir "$work/lock"
+    printf '[Options]\nLanguage=en\n' >"$work/lock/dst.ini"
+    cp "$work/lock/dst.ini" "$work/lock/before"
+    flock "$work/lock/dst.ini" sleep 10 &
+    holder=$!
+    sleep 0.3
+    SETUPKIT_LOCK_WAIT_MS=1500 "$merge" "$work/merge/update.ini" "$work/lock/dst.ini" 2>"$work/lock/stderr"
+    expect_exit "lock held" 1 $?
+    kill "$holder" 2>/dev/null
+    wait "$holder" 2>/dev/null
+    [[ $(cat "$work/lock/stderr") == "profile-merge: $work/lock/dst.ini: waiting for another process that is writing it
+profile-merge: cannot write $work/lock/dst.ini: file in use by another process" ]] ||
+        fail "lock held: $(cat "$work/lock/stderr")"
+    expect_same "lock held" "$work/lock/dst.ini" "$work/lock/before"
+fi
+
+# --- Root only: a writer who is not the file's owner (a member of its group) would take the file
+# over, and maybe its owner's access away: refused, the file as it was.
+if [[ $system == linux && $EUID == 0 ]]; then
+    mkdir "$work/owner"
+    chmod 777 "$work/owner"
+    printf '[Options]\nLanguage=en\n' >"$work/owner/dst.ini"
+    chown 4321:4322 "$work/owner/dst.ini"
+    chmod 660 "$work/owner/dst.ini"
+    cp -p "$work/owner/dst.ini" "$work/owner.before"
+    cp "$work/merge/update.ini" "$work/owner/update.ini"
+    chmod 644 "$work/owner/update.ini"
+    mkdir -p "$work/.bin" && cp "$merge" "$work/.bin/" && chmod -R 755 "$work/.bin"
+    setpriv --reuid=nobody --regid=nogroup --groups=4322 "$work/.bin/$(basename "$merge")" \
+        "$work/owner/update.ini" "$work/owner/dst.ini" 2>"$work/owner.stderr"
+    expect_exit "not the owner" 1 $?
+    [[ $(cat "$work/owner.stderr") == "profile-merge: cannot write $work/owner/dst.ini: owned by another user (saving it would make it yours)" ]] ||
+        fail "not the owner: $(cat "$work/owner.stderr")"
+    expect_same "not the owner" "$work/owner/dst.ini" "$work/owner.before"
+    [[ $(stat -c %u:%g:%a "$work/owner/dst.ini") == 4321:4322:660 ]] ||
+        fail "not the owner: now $(stat -c %u:%g:%a "$work/owner/dst.ini")"
+fi
+
 finish

@@ -53,9 +53,10 @@ for i in $(seq 1 40); do
     fi
 done
 echo "kills over a ${span_us}us run: $(tr -cd b <<<"$outcomes" | wc -c) before, $(tr -cd a <<<"$outcomes" | wc -c) after"
-# The temporary file a merge writes beside the destination: .NAME.XXXXXX on Linux; on Windows
-# ~setupkit-<id>.tmp and its proof of origin ~setupkit-<id>.origin.
-leftover_pattern=$(by_system '.dst.ini.??????' '~setupkit-*')
+# The temporary file a merge writes beside the destination: unnamed on Linux until it is linked
+# under .NAME.setupkit-partial-XXXXXXXXXXXX and at once renamed; on Windows ~setupkit-<id>.tmp
+# and its proof of origin ~setupkit-<id>.origin.
+leftover_pattern=$(by_system '.dst.ini.setupkit-partial-*' '~setupkit-*')
 leftovers() { find "$work/kill" -name "$leftover_pattern" | wc -l; }
 most=$(by_system 1 2)
 (($(leftovers) <= most)) || fail "killed merges left $(leftovers) temporary files, more than the last one's"
@@ -90,5 +91,30 @@ for m in $(seq 1 8); do
         fail "concurrent merge $m: its entries are not all in the destination"
     fi
 done
+
+# Drive-letter names ignore case, also when two merges create the file at once under two
+# spellings: one file, holding both merges.
+if [[ $system == linux ]]; then
+    printf '[A]\na=1\n' >"$work/a.ini"
+    printf '[B]\nb=2\n' >"$work/b.ini"
+    split=0
+    for trial in $(seq 1 20); do
+        drives=$work/drives$trial
+        mkdir -p "$drives/c/tuw"
+        SETUPKIT_DRIVES=$drives "$merge" "$work/a.ini" 'C:\TUW\TULEX.INI' &
+        first=$!
+        SETUPKIT_DRIVES=$drives "$merge" "$work/b.ini" 'c:\tuw\tulex.ini' &
+        second=$!
+        wait "$first" || fail "spellings, trial $trial: the first merge failed"
+        wait "$second" || fail "spellings, trial $trial: the second merge failed"
+        files=("$drives"/c/tuw/*)
+        if ((${#files[@]} != 1)); then
+            split=$((split + 1))
+        elif ! grep -qx 'a=1' "${files[0]}" || ! grep -qx 'b=2' "${files[0]}"; then
+            fail "spellings, trial $trial: a merge is missing from ${files[0]}"
+        fi
+    done
+    ((split == 0)) || fail "spellings: $split of 20 trials made two files"
+fi
 
 finish

@@ -29,6 +29,12 @@ int report_entry_failure(const char* section, const char* key, const char* file)
     return 1;
 }
 
+int report_not_durable(const char* file) {
+    sk::report(std::string(file) + ": merged, but the change may not survive a power cut (its " +
+               "directory could not be synced)");
+    return 3;
+}
+
 bool report_unreadable(const char* file) {
     const DWORD error = GetLastError();
     if (error == ERROR_SUCCESS || is_missing_file(error)) {

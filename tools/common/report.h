@@ -15,6 +15,10 @@ int report_file_failure(const char* what, const char* file);
 // reason taken from GetLastError(). Returns 1, as report_file_failure does.
 int report_entry_failure(const char* section, const char* key, const char* file);
 
+// Prints "<program>: <file>: merged, but the change may not survive a power cut (...)". Returns
+// 3, the exit code for a merge that is in place but not made sure of on disk.
+int report_not_durable(const char* file);
+
 // After a read of file: when it failed for another reason than the file's absence, prints
 // "<program>: cannot read <file>: <reason>", the reason taken from GetLastError(), and returns
 // true. A missing file (or a successful read) prints nothing and returns false.

@@ -1,6 +1,7 @@
 #include "wholeread.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_set>
 
@@ -17,7 +18,13 @@ std::optional<std::pair<std::vector<char>, DWORD>>
 read_growing(const std::function<DWORD(char*, DWORD)>& read,
              const std::function<bool(DWORD, DWORD)>& too_long) {
     for (DWORD size = kFirstArea;; size *= 2) {
-        std::vector<char> area(size);
+        std::vector<char> area;
+        try {
+            area.resize(size);
+        } catch (const std::bad_alloc&) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return std::nullopt;
+        }
         // The system's operations need not clear the last error when they read a file, so what
         // an earlier call left there must not be taken for this read's failure.
         SetLastError(ERROR_SUCCESS);

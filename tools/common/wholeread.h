@@ -51,7 +51,7 @@ std::vector<const char*> first_copies(const NameList& list);
 // Returns the whole list, empty when the section has no key or does not exist. Returns nothing
 // when the file could not be read; GetLastError() then tells why (ERROR_FILE_NOT_FOUND or
 // ERROR_PATH_NOT_FOUND when it does not exist, ERROR_NOT_ENOUGH_MEMORY when the list would need
-// more than 1 GiB).
+// more than 1 GiB or the memory for it cannot be had).
 std::optional<NameList> read_whole_list(LPCSTR section, LPCSTR file);
 
 // Reads the value of key in section of file, "" when the key does not exist. Returns nothing

@@ -2,8 +2,10 @@
 // and removes from DESTINATION every key that SOURCE holds with an empty value, section by section
 // and key by key in SOURCE's order. What only DESTINATION holds stays. Exit code 0 when merged (or
 // when SOURCE does not exist), 1 when a file could not be read or written (a DESTINATION that
-// cannot be written stays as it was), 2 for a bad command line.
+// cannot be written stays as it was), 2 for a bad command line, 3 when merged but the change
+// could not be made sure to survive a power cut.
 #include "filenames.h"
+#include "lasterror_text.h"
 #include "merge_target.h"
 #include "report.h"
 #include "wholeread.h"
@@ -37,7 +39,8 @@ int merge(LPCSTR source, LPCSTR destination) {
         }
     }
     if (!commit_merge()) {
-        return report_file_failure("write", destination);
+        return GetLastError() == kErrorNotDurable ? report_not_durable(destination)
+                                                  : report_file_failure("write", destination);
     }
     return 0;
 }

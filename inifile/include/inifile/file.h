@@ -17,22 +17,37 @@
 
 struct stat;
 
+namespace sk {
+class FileReplacement;
+}
+
 namespace ini {
 
-// Returned for a name that is neither a regular file nor a directory (a FIFO, a device): no
-// errno value says so. Outside the range of errno values.
+// Results no errno value says, outside their range.
+// A name that is neither a regular file nor a directory (a FIFO, a device).
 inline constexpr int not_regular_file = 0x10000;
+// The save is on disk, but the directory could not be synced after it: it may not survive a
+// power cut. The edits count as saved.
+inline constexpr int saved_not_durable = 0x10001;
+// The file belongs to another user, and this one cannot give the new file that owner: the save
+// would take the file over (and maybe its owner's access away), so it is refused.
+inline constexpr int owned_by_another_user = 0x10002;
 
 class File {
   public:
-    // path names the file; a symbolic link is followed when saving, so the file it points to is
-    // the one replaced. Nothing is read until refresh().
+    // path names the file; the kernel resolves it at every use (links followed with its
+    // checks), and a save replaces the file it finds there. Nothing is read until refresh().
     explicit File(std::string path);
     File(const File&) = delete;
     File& operator=(const File&) = delete;
     ~File();
 
     const std::string& path() const { return path_; }
+
+    // For a name whose last part is matched ignoring ASCII case (a drive-letter name): a save
+    // that creates the file first looks, under a lock on the directory, for an entry of another
+    // spelling, and saves into that one when there is one.
+    void set_case_blind(bool on) { case_blind_ = on; }
 
     // Brings the document up to date with the disk, re-reading the file when it changed since it
     // was last read (or was never read) and applying the pending edits again on top.
@@ -63,21 +78,25 @@ class File {
     // refresh(), and save() has nothing to write.
     void discard();
 
-    // Puts the pending edits on disk. With the file locked (an exclusive flock, taken again if the
-    // path was replaced while waiting), re-reads it if it changed since it was read and applies
-    // the pending edits again; then writes a temporary file ".<name>.XXXXXX" in the same
-    // directory, gives it the original's owner (when run as root), extended attributes (ACLs
-    // among them) and mode, syncs it, renames it over the file and syncs the directory. Under
-    // the lock it first removes what saves of the file killed before they finished left. A file
-    // that does not exist is created (mode 0666 less the umask) only if no other process created
-    // it meanwhile; otherwise the save starts over on that file. A failed save leaves no
-    // temporary file (an append-only directory, where it could not be removed, is refused
-    // before one is made: EPERM).
+    // Puts the pending edits on disk (through sk::FileReplacement). Opens the file through the
+    // kernel and locks it (an exclusive flock; waiting at most 60 s, with a line on stderr after
+    // about one), re-reads it if it changed since it was read and applies the pending edits
+    // again; then writes a new file in the same directory (unnamed until it is complete where
+    // the file system can make one), gives it the original's owner, inode flags (chattr d A c s u S C m t),
+    // extended attributes (ACLs among them) and mode, syncs it, renames it over the file and
+    // syncs the directory. Under the lock it first removes what saves of the file killed before
+    // they finished left, when it can prove they did. A file that does not exist is created as
+    // the kernel creates a new file (mode 0666 less the umask, or the directory's default ACL)
+    // only if no other process created it meanwhile; otherwise the save starts over on that
+    // file. A failed save leaves no file of its own behind (an append-only directory, where one
+    // could not be removed, is refused before one is made: EPERM).
     // Edits that change nothing write nothing: a delete on a missing file creates no file.
-    // Returns 0 when the file on disk holds every pending edit (or none was pending), else the
-    // errno value of the step that failed (ENOENT for a missing directory, EACCES, EPERM for an
-    // attribute the user may not give the new file, ENOSPC, EFBIG, EIO, ...); the file is then
-    // as it was and the edits stay pending.
+    // Returns 0 when the file on disk holds every pending edit (or none was pending);
+    // saved_not_durable when it does but the directory sync failed; else the file is as it was,
+    // the edits stay pending, and the result says why: EBUSY when another process held the lock
+    // throughout, owned_by_another_user, ENOMEM, or the errno value of the step that failed
+    // (ENOENT for a missing directory, EACCES, EPERM for an attribute the user may not give the
+    // new file, ENOSPC, EFBIG, EIO, ...).
     // Writes past the process's file-size limit fail with EFBIG (SIGXFSZ is ignored meanwhile).
     int save();
 
@@ -115,11 +134,10 @@ class File {
     // Forgets the file after error (it is missing or unreadable): the document becomes the
     // pending edits on an empty file. Returns error.
     int lose(int error);
-    // One attempt at save(): save_new() when no file stands at target, save_over() on the file
-    // open as fd (which it takes). Either may ask to start over (the file changed under it).
-    int save_once(const std::string& target);
-    int save_new(const std::string& target);
-    int save_over(int fd, const std::string& target);
+    // One attempt at save(), which may ask to start over (the file changed under it);
+    // save_document() its last part, with the file locked.
+    int save_once();
+    int save_document(sk::FileReplacement& replace);
     // The edits are on disk; written, when not -1, is the file now there, open.
     void saved(int written);
 
@@ -129,6 +147,7 @@ class File {
     Stamp stamp_;
     bool unsaved_ = false; // the document differs from the file last read or written
     int held_ = -1;        // the file last read or written, open
+    bool case_blind_ = false;
 };
 
 } // namespace ini

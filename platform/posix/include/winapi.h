@@ -56,6 +56,7 @@ using LPSECURITY_ATTRIBUTES = struct SECURITY_ATTRIBUTES_*;
 #define ERROR_BAD_FILE_TYPE 222U
 #define ERROR_DIRECTORY_NOT_SUPPORTED 336U
 #define ERROR_SERVICE_NOT_ACTIVE 1062U
+#define ERROR_INVALID_OWNER 1307U
 #define ERROR_CANT_RESOLVE_FILENAME 1921U
 
 extern "C" {
@@ -70,8 +71,10 @@ void WINAPI SetLastError(DWORD dwErrCode);
 // File names: "X:\dir\file" names $SETUPKIT_DRIVES/x/dir/file (default
 // /var/lib/setupkit/drives), existing components matched ignoring case; other names are POSIX
 // paths. A null or empty name fails with ERROR_INVALID_PARAMETER; nothing falls back to a
-// default file. Each file stays parsed in memory under its resolved path, so every name of one
-// file (a.ini, ./a.ini, a link to it) reaches the same pending edits.
+// default file. The kernel resolves each name (links with its own checks, fs.protected_symlinks
+// among them); each file stays parsed in memory under the path the kernel gives it, so every
+// name of one file (a.ini, ./a.ini, a link to it) reaches the same pending edits. None of them
+// throws: out of memory they fail with ERROR_NOT_ENOUGH_MEMORY.
 //
 // Reads set the last error: ERROR_SUCCESS when the file was read (or holds edits of this process
 // not yet flushed); ERROR_FILE_NOT_FOUND when it does not exist, ERROR_PATH_NOT_FOUND when its
@@ -88,7 +91,8 @@ void WINAPI SetLastError(DWORD dwErrCode);
 // Otherwise copies the key's value (or lpDefault, "" when null, for a missing key) and returns
 // its length; a value that does not fit is cut to nSize - 1 characters and a NUL.
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
-                                      LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
+                                      LPSTR lpReturnedString, DWORD nSize,
+                                      LPCSTR lpFileName) noexcept;
 // Sets the key (lpString given), removes it (lpString null) or removes the whole section
 // (lpKeyName null) in this process's copy of the file, and returns TRUE. Returns FALSE with the
 // last error set for a name or value that would change the file's structure
@@ -97,15 +101,19 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR
 // replace). Removing what is absent succeeds and creates nothing.
 // With all three null it flushes the file: TRUE only when the file on disk holds every pending
 // edit (or none was pending); on FALSE the file is as it was and the last error tells why
-// (ERROR_HANDLE_DISK_FULL for a full disk or the file-size limit). Edits still pending at exit
-// are flushed then, a failure reported on stderr.
+// (ERROR_HANDLE_DISK_FULL for a full disk or the file-size limit, ERROR_SHARING_VIOLATION when
+// another process held the file's lock for 60 s, ERROR_INVALID_OWNER when the file belongs to
+// another user and only root could keep that owner), except with kErrorNotDurable
+// (lasterror_text.h): the file holds the edits but its directory could not be synced, so they may
+// not survive a power cut. A flush that waits for another process's lock says so on stderr after
+// about a second. Edits still pending at exit are flushed then, a failure reported on stderr.
 BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
-                                       LPCSTR lpFileName);
+                                       LPCSTR lpFileName) noexcept;
 // Returns the key's value read as a number (blanks, optional sign, "0x" for hexadecimal, digits
 // up to the first other character, modulo 2^32), or nDefault for a missing file, section or key
 // and for an empty value.
 UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault,
-                                  LPCSTR lpFileName);
+                                  LPCSTR lpFileName) noexcept;
 
 // Message box (messagebox.cpp): returns the button pressed, 0 when no box can be shown.
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);

@@ -1,7 +1,7 @@
 // Extended attributes (ACLs among them) carried from a file to the new file that replaces it.
 #pragma once
 
-namespace ini {
+namespace sk {
 
 // Gives the file open as to every extended attribute the file open as from holds, with the same
 // value, and takes from it those from lacks (an ACL inherited from the directory's default, say),
@@ -10,7 +10,8 @@ namespace ini {
 // Call it after the last write and change of owner (both clear security.capability) and before
 // the mode is set (setting an ACL may clear the setgid bit). Returns 0 or the errno value of the
 // first attribute that could not be read or given (EPERM, say, for one only root may set): the
-// replacement must then not go ahead, or the attribute would be lost.
-int copy_attributes(int from, int to);
+// replacement must then not go ahead, or the attribute would be lost. The attribute named keep
+// is neither copied nor taken away (the mark of a temporary file).
+int copy_attributes(int from, int to, const char* keep);
 
-} // namespace ini
+} // namespace sk

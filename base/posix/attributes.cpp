@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ini {
+namespace sk {
 
 namespace {
 
@@ -64,14 +64,15 @@ bool holds(const std::vector<std::string>& names, const std::string& name) {
 
 } // namespace
 
-int copy_attributes(int from, int to) {
+int copy_attributes(int from, int to, const char* keep) {
     std::vector<std::string> wanted;
     std::vector<std::string> present;
     if (int error = names_of(from, wanted); error != 0 || (error = names_of(to, present)) != 0) {
         return error;
     }
     for (const std::string& name : present) {
-        if (!holds(wanted, name) && std::string_view(name).substr(0, 9) != "security." &&
+        if (name != keep && !holds(wanted, name) &&
+            std::string_view(name).substr(0, 9) != "security." &&
             ::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA) {
             return errno;
         }
@@ -79,6 +80,9 @@ int copy_attributes(int from, int to) {
     std::string value;
     std::string current;
     for (const std::string& name : wanted) {
+        if (name == keep) {
+            continue;
+        }
         if (const int error = value_of(from, name, value)) {
             if (error == ENODATA) {
                 continue; // removed from the original meanwhile
@@ -97,4 +101,4 @@ int copy_attributes(int from, int to) {
     return 0;
 }
 
-} // namespace ini
+} // namespace sk
