@@ -9,7 +9,7 @@ if(SK_SIDE STREQUAL posix)
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox_gtk_loader.cpp)
   target_include_directories(sk_messagebox PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix)
   target_link_libraries(sk_messagebox PUBLIC sk_winapi sk_displaytext sk_standard_fds ${CMAKE_DL_LIBS}
-    PRIVATE sk_diag sk_ascii sk_posix_util sk_prompt_timeout)
+    PRIVATE sk_diag sk_ascii sk_posix_util sk_prompt_timeout sk_unattended sk_kit_words)
 
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SK_GTK3 IMPORTED_TARGET gtk+-3.0)

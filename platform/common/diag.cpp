@@ -12,7 +12,7 @@ void report(std::string_view message) {
     std::string line = program_name();
     line += ": ";
     line += message;
-    line = text::display_text(line, text::output_charset());
+    line = text::display_text(line, text::output_charset(), text::Origin::outside);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
