@@ -1,6 +1,7 @@
 # messagebox family: MessageBoxA. On POSIX a table of frontends chosen at run time (GTK
 # dialog, terminal, none); the GTK one is a plugin opened with dlopen, so programs never link
-# GTK and run where it is missing. On Windows the system's own.
+# GTK and run where it is missing. On Windows the system's own, behind the same answers from
+# SETUPKIT_ANSWER and time-outs (SETUPKIT_TIMEOUT).
 if(SK_SIDE STREQUAL posix)
   add_library(sk_messagebox STATIC
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox.cpp
@@ -30,6 +31,7 @@ if(SK_SIDE STREQUAL posix)
     message(STATUS "GTK 3 not found: message boxes will use the terminal only")
   endif()
 else()
-  add_library(sk_messagebox INTERFACE)
-  target_link_libraries(sk_messagebox INTERFACE sk_winapi sk_prompt_timeout user32)
+  add_library(sk_messagebox STATIC ${CMAKE_CURRENT_LIST_DIR}/win32/messagebox.cpp)
+  target_link_libraries(sk_messagebox PUBLIC sk_winapi user32
+    PRIVATE sk_prompt_timeout sk_unattended)
 endif()

@@ -47,8 +47,10 @@ bool unattended_answer(LPCSTR caption, UINT style, int* answer) {
 
 int timed_out_answer(LPCSTR caption, UINT style) {
     const bool yes_no = is_yes_no(style);
-    report(quoted(caption) + "closed unanswered after " + std::to_string(prompt_timeout_seconds()) +
-           " seconds (SETUPKIT_TIMEOUT), taken as " + (yes_no ? "No" : "OK"));
+    const unsigned seconds = prompt_timeout_seconds();
+    report(quoted(caption) + "closed unanswered after " + std::to_string(seconds) +
+           (seconds == 1 ? " second" : " seconds") + " (SETUPKIT_TIMEOUT), taken as " +
+           (yes_no ? "No" : "OK"));
     return yes_no ? IDNO : IDOK;
 }
 

@@ -9,8 +9,9 @@
 namespace sk {
 
 void announce_shutdown(unsigned seconds) {
-    report("the system will be asked to shut down in " + std::to_string(seconds) +
-           (seconds == 1 ? " second" : " seconds"));
+    // The words of the terminal's notice on POSIX, untranslated.
+    report("The system will be asked to shut down in " + std::to_string(seconds) +
+           (seconds == 1 ? " second." : " seconds."));
 }
 
 } // namespace sk
