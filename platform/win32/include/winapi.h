@@ -14,8 +14,7 @@ extern "C" BOOL WINAPI ExitWindowsExWithPrivilege(UINT uFlags, DWORD dwReason);
 // the answer of SETUPKIT_ANSWER without showing the box, or shows the system's box and closes it
 // when nobody answered within SETUPKIT_TIMEOUT; otherwise it returns what the system's returned.
 // (The program tests compile with MessageBoxA naming their recorder, which then stays.)
-extern "C" int WINAPI MessageBoxWithAnswers(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption,
-                                            UINT uType);
+extern "C" int WINAPI MessageBoxWithAnswers(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 #ifndef MessageBoxA
 #define MessageBoxA MessageBoxWithAnswers
 #endif
