@@ -38,9 +38,11 @@ bench: build
 
 # Each libFuzzer target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=10).
 FUZZ_SECONDS ?= 60
+# clang and clang++ by their plain names; where only versioned ones are on PATH, the newest.
 fuzz: setup
 	@scripts/setup fuzz
-	@cmake --preset fuzz >/dev/null
+	@v=; command -v clang++ >/dev/null || v=$$(IFS=:; ls $$PATH 2>/dev/null | sed -n 's/^clang++-\([0-9]*\)$$/\1/p' | sort -n | tail -n1); \
+	  cmake --preset fuzz $${v:+-DCMAKE_C_COMPILER=clang-$$v -DCMAKE_CXX_COMPILER=clang++-$$v} >/dev/null
 	@cmake --build --preset fuzz
 	@scripts/fuzz $(FUZZ_SECONDS)
 
@@ -51,11 +53,11 @@ package: build
 	@cpack --config build/CPackConfig.cmake
 	@lintian --fail-on error build/package/setupkit_*.deb
 
-# The sources the native build compiles (the Windows side needs the cross-build's compile
-# commands, which build/ does not hold).
-lint: build
+# clang-tidy over the sources of both builds (the Windows ones through the cross build's compile
+# commands).
+lint: build windows
 	@scripts/setup lint
-	@git ls-files '*.cpp' | grep -v '^tests/\|^bench/\|/win32/' | xargs clang-tidy -p build --quiet
+	@scripts/lint
 
 clean:
 	rm -rf build build-asan build-fuzz

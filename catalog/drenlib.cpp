@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "catalog.h"
-#include "diag.h"
 #include "module.h"
+#include "sk/base/diag.h"
 
 #define CATALOG_EXPORT extern "C" CATALOG_API
 

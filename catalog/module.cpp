@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "catalog.h"
-#include "dir_lookup.h"
-#include "displaytext.h"
+#include "sk/base/dir_lookup.h"
+#include "sk/base/displaytext.h"
 
 namespace catalog {
 namespace {

@@ -12,7 +12,7 @@ file(RELATIVE_PATH SK_LOCALE_FROM_BIN ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BI
 add_library(sk_kit_words STATIC ${CMAKE_CURRENT_LIST_DIR}/posix/kit_words.cpp)
 target_include_directories(sk_kit_words PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix)
 target_compile_definitions(sk_kit_words PRIVATE SK_LOCALE_FROM_BIN="${SK_LOCALE_FROM_BIN}")
-target_link_libraries(sk_kit_words PRIVATE sk_displaytext sk_ascii sk_posix_util)
+target_link_libraries(sk_kit_words PRIVATE sk_base)
 
 find_program(SK_MSGFMT msgfmt REQUIRED)
 file(GLOB SK_PO_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/po/*.po)

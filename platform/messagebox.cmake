@@ -9,8 +9,8 @@ if(SK_SIDE STREQUAL posix)
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox_signals.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox_gtk_loader.cpp)
   target_include_directories(sk_messagebox PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix)
-  target_link_libraries(sk_messagebox PUBLIC sk_winapi sk_displaytext sk_standard_fds ${CMAKE_DL_LIBS}
-    PRIVATE sk_diag sk_ascii sk_posix_util sk_prompt_timeout sk_unattended sk_kit_words)
+  target_link_libraries(sk_messagebox PUBLIC sk_winapi sk_base ${CMAKE_DL_LIBS}
+    PRIVATE sk_prompt_timeout sk_unattended sk_kit_words)
 
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SK_GTK3 IMPORTED_TARGET gtk+-3.0)
@@ -18,7 +18,7 @@ if(SK_SIDE STREQUAL posix)
     # <build>/lib/setupkit/messagebox-gtk.so, found next to the program at run time.
     add_library(sk_messagebox_gtk MODULE ${CMAKE_CURRENT_LIST_DIR}/posix/gtk/messagebox_gtk.cpp)
     target_include_directories(sk_messagebox_gtk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/posix)
-    target_link_libraries(sk_messagebox_gtk PRIVATE PkgConfig::SK_GTK3 sk_displaytext)
+    target_link_libraries(sk_messagebox_gtk PRIVATE PkgConfig::SK_GTK3 sk_base)
     set_target_properties(sk_messagebox_gtk PROPERTIES
       PREFIX ""
       OUTPUT_NAME messagebox-gtk

@@ -10,7 +10,7 @@ if(SK_SIDE STREQUAL posix)
   add_library(sk_profile STATIC
     ${CMAKE_CURRENT_LIST_DIR}/posix/profile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/profile_path.cpp)
-  target_link_libraries(sk_profile PUBLIC sk_winapi sk_lasterror PRIVATE sk_inifile sk_diag sk_dir_lookup)
+  target_link_libraries(sk_profile PUBLIC sk_winapi sk_lasterror PRIVATE sk_inifile sk_base)
   # profile_path.h, for its table test.
   target_include_directories(sk_profile PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix)
 else()

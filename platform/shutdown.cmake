@@ -11,9 +11,8 @@ if(SK_SIDE STREQUAL posix)
     posix/shutdown_notice.cpp)
   target_link_libraries(sk_shutdown
     PUBLIC sk_winapi
-    PRIVATE sk_lasterror sk_diag sk_displaytext sk_kit_words sk_posix_util
-            PkgConfig::SK_LIBSYSTEMD)
+    PRIVATE sk_lasterror sk_base sk_kit_words PkgConfig::SK_LIBSYSTEMD)
 else()
   add_library(sk_shutdown STATIC win32/shutdown.cpp win32/shutdown_notice.cpp)
-  target_link_libraries(sk_shutdown PUBLIC sk_winapi user32 advapi32 PRIVATE sk_lasterror sk_diag)
+  target_link_libraries(sk_shutdown PUBLIC sk_winapi user32 advapi32 PRIVATE sk_lasterror sk_base)
 endif()

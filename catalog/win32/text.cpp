@@ -2,8 +2,8 @@
 // expect ANSI text in the system's code page, so a UTF-8 "é" in a module shows as "é" in the box.
 // A character the code page lacks becomes the code page's default character ('?'), not a
 // look-alike: a best fit could change what a text says.
-#include "displaytext.h"
 #include "module.h"
+#include "sk/base/displaytext.h"
 #include "winapi.h"
 
 namespace catalog {

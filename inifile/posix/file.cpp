@@ -19,7 +19,7 @@
 #include "attributes.h"
 #include "inifile/limits.h"
 #include "inifile/paths.h"
-#include "write_all.h"
+#include "sk/base/write_all.h"
 
 namespace ini {
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "read_link.h"
+#include "sk/base/read_link.h"
 
 namespace ini {
 

@@ -1,7 +1,7 @@
 #include "inifile/document.h"
 
-#include "ascii.h"
 #include "inifile/limits.h"
+#include "sk/base/ascii.h"
 
 #include <algorithm>
 #include <chrono>

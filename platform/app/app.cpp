@@ -1,5 +1,5 @@
 #include "appframe.h"
-#include "diag.h"
+#include "sk/base/diag.h"
 
 namespace {
 CWinApp* g_pApp = nullptr;

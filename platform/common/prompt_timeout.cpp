@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "diag.h"
+#include "sk/base/diag.h"
 
 namespace sk {
 namespace {

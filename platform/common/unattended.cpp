@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "ascii.h"
-#include "diag.h"
 #include "prompt_timeout.h"
+#include "sk/base/ascii.h"
+#include "sk/base/diag.h"
 
 namespace sk {
 

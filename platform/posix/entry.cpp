@@ -2,7 +2,7 @@
 // single spaces, as a command line would carry it) and hands WinMain's result to the exit.
 #include <string>
 
-#include "standard_fds.h"
+#include "sk/base/standard_fds.h"
 #include "winapi.h"
 
 int main(int argc, char** argv) {

@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "ascii.h"
-#include "displaytext.h"
-#include "read_link.h"
+#include "sk/base/ascii.h"
+#include "sk/base/displaytext.h"
+#include "sk/base/read_link.h"
 
 namespace sk::words {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "diag.h"
 #include "messagebox_frontend.h"
+#include "sk/base/diag.h"
 #include "unattended.h"
 #include "winapi.h"
 

@@ -25,9 +25,9 @@
 #include "messagebox_frontend.h"
 #include "messagebox_plugin.h"
 #include "messagebox_signals.h"
-#include "read_link.h"
-#include "standard_fds.h"
-#include "write_all.h"
+#include "sk/base/read_link.h"
+#include "sk/base/standard_fds.h"
+#include "sk/base/write_all.h"
 
 namespace sk::mbox {
 

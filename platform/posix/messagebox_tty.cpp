@@ -10,13 +10,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "ascii.h"
-#include "displaytext.h"
 #include "kit_words.h"
 #include "messagebox_signals.h"
 #include "messagebox_tty.h"
 #include "prompt_timeout.h"
-#include "write_all.h"
+#include "sk/base/ascii.h"
+#include "sk/base/displaytext.h"
+#include "sk/base/write_all.h"
 
 namespace sk::mbox {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "displaytext.h"
 #include "messagebox_frontend.h"
+#include "sk/base/displaytext.h"
 
 namespace sk::mbox {
 

@@ -20,12 +20,12 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "diag.h"
 #include "inifile/file.h"
 #include "inifile/paths.h"
 #include "lasterror_text.h"
 #include "profile_discard.h"
 #include "profile_path.h"
+#include "sk/base/diag.h"
 #include "winapi.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "dir_lookup.h"
 #include "inifile/paths.h"
+#include "sk/base/dir_lookup.h"
 
 namespace profile {
 

@@ -24,7 +24,7 @@
 #include <new>
 #include <string>
 
-#include "diag.h"
+#include "sk/base/diag.h"
 #include "winapi.h"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "diag.h"
-#include "displaytext.h"
 #include "kit_words.h"
-#include "write_all.h"
+#include "sk/base/diag.h"
+#include "sk/base/displaytext.h"
+#include "sk/base/write_all.h"
 
 namespace sk {
 

@@ -4,8 +4,8 @@
 // "shutdown request failed: <reason>".
 #include <string>
 
-#include "diag.h"
 #include "lasterror_text.h"
+#include "sk/base/diag.h"
 #include "winapi.h"
 
 #undef ExitWindowsEx // from here on the system's own
@@ -22,13 +22,12 @@ DWORD enable_shutdown_privilege() {
     TOKEN_PRIVILEGES privileges{};
     privileges.PrivilegeCount = 1;
     privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-    DWORD error = ERROR_SUCCESS;
-    if (!LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid) ||
-        !AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr)) {
-        error = GetLastError();
-    } else {
-        error = GetLastError(); // ERROR_NOT_ALL_ASSIGNED when the privilege is not held
+    // The last error tells either way: a failed step's, or after the adjustment ERROR_SUCCESS,
+    // or ERROR_NOT_ALL_ASSIGNED when the privilege is not held.
+    if (LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid)) {
+        AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
     }
+    const DWORD error = GetLastError();
     CloseHandle(token);
     return error;
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "diag.h"
+#include "sk/base/diag.h"
 
 namespace sk {
 

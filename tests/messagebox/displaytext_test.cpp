@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "displaytext.h"
+#include "sk/base/displaytext.h"
 
 namespace sk::text {
 namespace {

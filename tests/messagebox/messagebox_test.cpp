@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "displaytext.h"
 #include "kit_words.h"
 #include "messagebox_frontend.h"
 #include "messagebox_signals.h"
 #include "messagebox_tty.h"
+#include "sk/base/displaytext.h"
 #include "unattended.h"
 #include "winapi.h"
 

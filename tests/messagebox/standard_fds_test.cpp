@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "standard_fds.h"
+#include "sk/base/standard_fds.h"
 
 namespace {
 

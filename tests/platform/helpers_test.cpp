@@ -14,11 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "ascii.h"
-#include "dir_lookup.h"
-#include "read_link.h"
 #include "scratch.h"
-#include "write_all.h"
+#include "sk/base/ascii.h"
+#include "sk/base/dir_lookup.h"
+#include "sk/base/read_link.h"
+#include "sk/base/write_all.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "diag.h"
 #include "lasterror_text.h"
+#include "sk/base/diag.h"
 #include "wholeread.h"
 #include "winapi.h"
 

@@ -6,8 +6,8 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
-#include "displaytext.h"
 #include "messagebox_plugin.h"
+#include "sk/base/displaytext.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "ascii.h"
 #include "inifile/document.h"
 #include "merge_target.h"
+#include "sk/base/ascii.h"
 
 namespace {
 

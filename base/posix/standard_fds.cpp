@@ -1,5 +1,5 @@
 // See standard_fds.h.
-#include "standard_fds.h"
+#include "sk/base/standard_fds.h"
 
 #include <fcntl.h>
 #include <unistd.h>

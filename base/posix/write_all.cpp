@@ -1,5 +1,5 @@
 // See write_all.h.
-#include "write_all.h"
+#include "sk/base/write_all.h"
 
 #include <unistd.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "ascii.h"
-#include "diag.h"
+#include "sk/base/ascii.h"
+#include "sk/base/diag.h"
 
 namespace sk {
 

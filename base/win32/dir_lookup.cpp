@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "ascii.h"
-#include "dir_lookup.h"
+#include "sk/base/ascii.h"
+#include "sk/base/dir_lookup.h"
 
 namespace sk {
 

@@ -1,11 +1,11 @@
 // See displaytext.h.
-#include "displaytext.h"
+#include "sk/base/displaytext.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <span>
 
-#include "ascii.h"
+#include "sk/base/ascii.h"
 
 namespace sk::text {
 

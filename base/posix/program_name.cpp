@@ -1,7 +1,7 @@
 // The program's name on POSIX: the last part of argv[0], as the C library kept it.
 #include <errno.h>
 
-#include "diag.h"
+#include "sk/base/diag.h"
 
 namespace sk {
 

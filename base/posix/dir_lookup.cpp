@@ -1,12 +1,12 @@
 // See dir_lookup.h.
-#include "dir_lookup.h"
+#include "sk/base/dir_lookup.h"
 
 #include <dirent.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "ascii.h"
+#include "sk/base/ascii.h"
 
 namespace sk {
 

@@ -1,10 +1,10 @@
 // See diag.h.
-#include "diag.h"
+#include "sk/base/diag.h"
 
 #include <cstdio>
 #include <string>
 
-#include "displaytext.h"
+#include "sk/base/displaytext.h"
 
 namespace sk {
 

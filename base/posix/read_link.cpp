@@ -1,5 +1,5 @@
 // See read_link.h.
-#include "read_link.h"
+#include "sk/base/read_link.h"
 
 #include <unistd.h>
 
