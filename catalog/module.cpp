@@ -127,8 +127,14 @@ bool other_spellings(const std::string& dir, std::string_view module,
 
 Texts parse_module(std::string_view content, std::string_view file_name,
                    std::vector<std::string>& diagnostics) {
+    Lines lines;
+    return parse_module(content, file_name, diagnostics, lines);
+}
+
+Texts parse_module(std::string_view content, std::string_view file_name,
+                   std::vector<std::string>& diagnostics, Lines& first_line) {
     Texts texts;
-    std::map<std::uint32_t, std::size_t> first_line;
+    first_line.clear();
     std::size_t line_no = 0;
     while (!content.empty()) {
         ++line_no;
@@ -202,7 +208,7 @@ std::string find_module_file(const std::string& dir, std::string_view module,
 
 bool read_module_file(const std::string& path, std::string& content,
                       std::vector<std::string>& diagnostics) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file_path(path), std::ios::binary);
     if (in) {
         content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }

@@ -1,7 +1,7 @@
 # The installed tree: an FHS layout below any prefix.
-#   bin/                   the five programs
+#   bin/                   the five programs and setupkit-catalog
 #   lib/libdrenlib.so      the catalog library, found through the prompts' run path $ORIGIN/../lib
-#   lib/setupkit/          the GTK message box plugin, found at <program dir>/../lib/setupkit
+#   lib/setupkit/          the GTK dialog helper program, found at <program dir>/../lib/setupkit
 #   share/setupkit/catalog the sample catalog, found at <library dir>/../share/setupkit/catalog
 #   share/man/man1, man5   the manual pages
 #   share/doc/setupkit     copyright and changelog
@@ -16,10 +16,10 @@ endif()
 set(SK_INSTALL_LIBDIR lib)
 
 install(TARGETS notice-prompt continue-prompt shutdown-prompt profile-merge install-probe
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  setupkit-catalog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS drenlib LIBRARY DESTINATION ${SK_INSTALL_LIBDIR})
-if(TARGET sk_messagebox_gtk)
-  install(TARGETS sk_messagebox_gtk LIBRARY DESTINATION ${SK_INSTALL_LIBDIR}/setupkit)
+if(TARGET messagebox-gtk)
+  install(TARGETS messagebox-gtk RUNTIME DESTINATION ${SK_GTK_HELPER_DIR})
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/catalog/modules/
   DESTINATION ${CMAKE_INSTALL_DATADIR}/setupkit/catalog FILES_MATCHING PATTERN "*.cat")

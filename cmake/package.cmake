@@ -24,7 +24,8 @@ needs them; each does one thing, ends, and tells its caller what happened
 through its exit code. Three prompts show one message box whose title and text
 come from a message catalog (notice-prompt, continue-prompt, shutdown-prompt);
 profile-merge merges one INI file into another; install-probe reads the install
-status keys from two INI files.
+status keys from two INI files; setupkit-catalog checks a catalog and carries
+its translations to and from PO files.
 .
 The package holds the catalog library with its sample catalog as the default
 catalog, and a GTK message box plugin; without GTK the prompts ask at the

@@ -18,9 +18,8 @@ namespace {
 
 using fuzz::check;
 
-constexpr PromptPart kLayout[] = {
-    {1602, "\n\n"}, {1603, "\n\n"}, {1604, "\n\n"}, {1605, "\n\n\n"}, {1606, "\n"},
-};
+// The longest layout the programs use.
+constexpr auto& kLayout = kContinueParts;
 
 fuzz::Input* g_input = nullptr;
 

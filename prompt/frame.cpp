@@ -1,6 +1,3 @@
-#include <algorithm>
-#include <cstring>
-
 #include "prompt.h"
 
 char g_szPromptText[PROMPT_TEXT_SIZE];
@@ -15,11 +12,4 @@ void OpenPromptCatalog(LPCSTR pszModule) {
     DWORD dwStartup;
     CatalogStartup(&dwStartup);
     CatalogSelectModule(pszModule);
-}
-
-void AppendPromptText(char* pszBody, std::size_t nSize, LPCSTR pszText) {
-    std::size_t nUsed = std::strlen(pszBody);
-    std::size_t nCopy = std::min(std::strlen(pszText), nSize - 1 - nUsed);
-    std::memcpy(pszBody + nUsed, pszText, nCopy);
-    pszBody[nUsed + nCopy] = '\0';
 }

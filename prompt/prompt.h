@@ -7,8 +7,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
 #include "appframe.h"
+#include "body.h"
 #include "catalog.h"
 #include "winapi.h"
 
@@ -30,34 +33,20 @@ LPSTR LoadPromptText(DWORD nNumber);
 // Opens the catalog: CatalogStartup, then CatalogSelectModule with pszModule. Results unused.
 void OpenPromptCatalog(LPCSTR pszModule);
 
-// One part of a message body: a catalog text and the line feeds that follow it.
-struct PromptPart {
-    DWORD nNumber;
-    LPCSTR pszFollowedBy;
-};
-
-// Appends pszText to the NUL-terminated text in pszBody, a buffer of nSize bytes, cutting it so
-// that the result holds at most nSize - 1 characters and its NUL.
-void AppendPromptText(char* pszBody, std::size_t nSize, LPCSTR pszText);
-
-// Fills szBody with the parts in order: each text is fetched, appended, and followed by its
-// line feeds before the next fetch. A body too long for the buffer is cut at its size minus one.
-template <std::size_t N, std::size_t P>
-void LoadPromptBody(char (&szBody)[N], const PromptPart (&parts)[P]) {
-    szBody[0] = '\0';
-    for (const PromptPart& part : parts) {
-        AppendPromptText(szBody, N, LoadPromptText(part.nNumber));
-        AppendPromptText(szBody, N, part.pszFollowedBy);
-    }
+// Fills szBody with the parts in order (JoinPromptBody): each text is fetched, appended, and
+// followed by its line feeds before the next fetch. A body too long for the buffer is cut at its
+// size minus one.
+template <std::size_t N> void LoadPromptBody(char (&szBody)[N], std::span<const PromptPart> parts) {
+    JoinPromptBody(szBody, N, parts, [](std::uint32_t nNumber) { return LoadPromptText(nNumber); });
 }
 
-// The common part of a prompt's InitInstance after the 3-D look: opens the catalog with
-// pszModule, loads the body into szBody, fetches the title last and shows the body under it,
-// with no owner window, in a box of the given style. Returns what MessageBoxA returns.
-template <std::size_t N, std::size_t P>
-int ShowPrompt(char (&szBody)[N], LPCSTR pszModule, const PromptPart (&parts)[P], UINT uStyle) {
-    OpenPromptCatalog(pszModule);
-    LoadPromptBody(szBody, parts);
+// The common part of a prompt's InitInstance after the 3-D look: opens the catalog with the
+// body's module, loads the body's parts into szBody (a buffer of the body's size), fetches the
+// title last and shows the body under it, with no owner window, in a box of the given style.
+// Returns what MessageBoxA returns.
+template <std::size_t N> int ShowPrompt(char (&szBody)[N], const PromptBody& body, UINT uStyle) {
+    OpenPromptCatalog(body.pszModule);
+    LoadPromptBody(szBody, body.parts);
     LPCSTR pszTitle = LoadPromptText(PROMPT_TITLE);
     return MessageBoxA(nullptr, szBody, pszTitle, uStyle);
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace sk::mbox {
@@ -41,7 +42,7 @@ InterruptCatcher::InterruptCatcher() {
             sigaddset(&take, kCaught[i]);
         }
     }
-    sigprocmask(SIG_BLOCK, &take, &saved_mask_);
+    pthread_sigmask(SIG_BLOCK, &take, &saved_mask_);
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
@@ -97,9 +98,9 @@ InterruptCatcher::read_some(int fd, char* buf, std::size_t size,
     }
 }
 
-void InterruptCatcher::restore() {
+InterruptCatcher::~InterruptCatcher() {
     // Unblock first, while our handler still catches a pending signal.
-    sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
     for (std::size_t i = 0; i < std::size(kCaught); ++i) {
         sigaction(kCaught[i], &saved_actions_[i], nullptr);
     }

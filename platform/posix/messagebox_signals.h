@@ -13,11 +13,11 @@ namespace sk::mbox {
 // For as long as it lives, catches those signals and keeps them blocked except while
 // read_some() waits, so that none can slip in between a check and a blocking wait. Signals the
 // program ignores are left alone. Its destructor puts the previous handlers and signal mask
-// back. One at a time.
+// back. One at a time, and on the thread that made it (the mask is the thread's).
 class InterruptCatcher {
   public:
     InterruptCatcher();
-    ~InterruptCatcher() { restore(); }
+    ~InterruptCatcher();
     InterruptCatcher(const InterruptCatcher&) = delete;
     InterruptCatcher& operator=(const InterruptCatcher&) = delete;
 
@@ -34,9 +34,9 @@ class InterruptCatcher {
     Got read_some(int fd, char* buf, std::size_t size,
                   const std::chrono::steady_clock::time_point* deadline, std::size_t* count) const;
 
-    // Puts back the previous handlers and mask. A child forked while the catcher lives calls
-    // this first, so that it starts with the program's own handling.
-    void restore();
+    // The signal mask from before the catcher, for a program started while it lives: that
+    // program starts with the mask the caller had (the handlers are its own after exec).
+    const sigset_t& mask_before() const { return saved_mask_; }
 
   private:
     static constexpr int kCaught[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};

@@ -2,11 +2,13 @@
 // callers is described with their declarations in winapi.h.
 //
 // Each file touched stays parsed in memory (an ini::File) under its resolved path, and is read
-// again when a stat() shows it changed on disk. Writes edit that copy; they reach the disk when
-// the file is flushed or at process exit, through ini::File::save() (lock, re-read if changed,
-// apply this process's edits again, atomic replace). A name seen before is checked with one
-// stat() against the file read under it, so repeated calls cost no path resolution or read.
+// again when it changed on disk. Writes edit that copy; they reach the disk when the file is
+// flushed or at process exit, through ini::File::save() (lock, re-read if changed, apply this
+// process's edits again, atomic replace). A name seen before is checked against the file read
+// under it with one fstat() of a descriptor held on that file (see Watch), so repeated calls cost
+// no path resolution or read.
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "inifile/file.h"
 #include "inifile/paths.h"
@@ -72,11 +75,62 @@ struct Entry {
     bool writable = false; // a write was let through: the next ones need not ask again
 };
 
+// A descriptor (O_PATH: it reads nothing and cannot block) held on the file a name stood for when
+// it was read, to tell by one fstat() that the file is still the one read, unchanged. That sees
+// every change to the file itself: written in place (size, mtime, ctime), another file renamed or
+// linked over the name, the file removed (either way its link count drops, and the inode it held
+// stays this file's). A name that is a symbolic link gets no watch: its target could change under
+// it unseen. Nor is a directory on the way swapped for another seen; nothing else does that.
+class Watch {
+  public:
+    Watch() = default;
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+    Watch(Watch&& other) noexcept : fd_(std::exchange(other.fd_, -1)), nlink_(other.nlink_) {}
+    Watch& operator=(Watch&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        nlink_ = other.nlink_;
+        return *this;
+    }
+    ~Watch() { reset(); }
+
+    // Watches the file posix names when it is the one file read as; otherwise watches nothing.
+    void watch(const std::string& posix, const ini::File& file) {
+        reset();
+        fd_ = ::open(posix.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || !file.unchanged(st)) {
+            reset();
+            return;
+        }
+        nlink_ = st.st_nlink;
+    }
+
+    // Whether the file watched is still there as file last read it: false when nothing is
+    // watched.
+    bool unchanged(const ini::File& file) const {
+        struct stat st {};
+        return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink == nlink_ && file.unchanged(st);
+    }
+
+  private:
+    void reset() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+
+    int fd_ = -1;
+    nlink_t nlink_ = 0;
+};
+
 // What a name the caller used stood for last time, so that the next call with it can skip
-// resolving the name and reading the file when one stat() shows the file unchanged.
+// resolving the name and reading the file when the file is unchanged.
 struct Known {
     std::string posix; // the name as a POSIX path
     Entry* entry;
+    Watch watch;
 };
 
 struct Registry {
@@ -145,7 +199,9 @@ Opened find(Registry& r, LPCSTR name, bool create) {
     }
     opened.entry = &found->second;
     opened.file = opened.entry->file.get();
-    r.names[name] = Known{posix, opened.entry};
+    Known& known = r.names[name];
+    known.posix = posix;
+    known.entry = opened.entry;
     return opened;
 }
 
@@ -162,13 +218,22 @@ Opened find_edited(Registry& r, LPCSTR name) {
     return opened;
 }
 
+// Whether the file known under a name is there as it was read: by its watch, or by one stat()
+// of the name where it has none (no file stood there, or the name is a symbolic link).
+bool still_current(const Known& known) {
+    const ini::File& file = *known.entry->file;
+    if (known.watch.unchanged(file)) {
+        return true;
+    }
+    struct stat st {};
+    return ::stat(known.posix.c_str(), &st) == 0 && file.unchanged(st);
+}
+
 // Resolves name and brings its file up to date, for a read or an edit.
 Opened open(Registry& r, LPCSTR name) {
     if (name != nullptr) {
         const auto known = r.names.find(name);
-        struct stat st {};
-        if (known != r.names.end() && ::stat(known->second.posix.c_str(), &st) == 0 &&
-            known->second.entry->file->unchanged(st)) {
+        if (known != r.names.end() && still_current(known->second)) {
             Opened opened;
             opened.entry = known->second.entry;
             opened.file = opened.entry->file.get();
@@ -186,6 +251,8 @@ Opened open(Registry& r, LPCSTR name) {
     } else {
         opened.last_error = error_from_errno(opened.error, ERROR_READ_FAULT);
     }
+    Known& known = r.names[name];
+    known.watch.watch(known.posix, *opened.file);
     return opened;
 }
 

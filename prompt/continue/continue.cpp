@@ -3,10 +3,6 @@
 #include "prompt.h"
 
 namespace {
-constexpr LPCSTR kModule = "DSMSG";
-constexpr PromptPart kBody[] = {
-    {1602, "\n\n"}, {1603, "\n\n"}, {1604, "\n\n"}, {1605, "\n\n\n"}, {1606, "\n"},
-};
 constexpr UINT kStyle = MB_YESNO | MB_ICONINFORMATION;
 } // namespace
 
@@ -24,8 +20,8 @@ CPromptApp theApp;
 
 BOOL CPromptApp::InitInstance() {
     Enable3dControlsStatic();
-    char szBody[4000];
-    m_nExitCode = ShowPrompt(szBody, kModule, kBody, kStyle) == IDYES ? 0 : 1;
+    char szBody[kContinueBody.nBodySize];
+    m_nExitCode = ShowPrompt(szBody, kContinueBody, kStyle) == IDYES ? 0 : 1;
     return FALSE;
 }
 

@@ -3,8 +3,6 @@
 #include "prompt.h"
 
 namespace {
-constexpr LPCSTR kModule = "INSNOTE";
-constexpr PromptPart kBody[] = {{1602, "\n\n"}, {1603, ""}};
 constexpr UINT kStyle = MB_OK | MB_ICONINFORMATION;
 } // namespace
 
@@ -18,7 +16,7 @@ CPromptApp theApp;
 
 BOOL CPromptApp::InitInstance() {
     Enable3dControlsStatic();
-    char szBody[2000];
-    ShowPrompt(szBody, kModule, kBody, kStyle);
+    char szBody[kNoticeBody.nBodySize];
+    ShowPrompt(szBody, kNoticeBody, kStyle);
     return FALSE;
 }

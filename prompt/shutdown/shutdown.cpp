@@ -4,8 +4,6 @@
 #include "shutdown_notice.h"
 
 namespace {
-constexpr LPCSTR kModule = "INSSD";
-constexpr PromptPart kBody[] = {{1602, "\n\n"}, {1603, "\n\n"}, {1604, ""}};
 constexpr UINT kStyle = MB_YESNO | MB_ICONINFORMATION;
 constexpr DWORD kPauseMs = 3000;
 } // namespace
@@ -20,8 +18,8 @@ CPromptApp theApp;
 
 BOOL CPromptApp::InitInstance() {
     Enable3dControlsStatic();
-    char szBody[2000];
-    if (ShowPrompt(szBody, kModule, kBody, kStyle) == IDYES) {
+    char szBody[kShutdownBody.nBodySize];
+    if (ShowPrompt(szBody, kShutdownBody, kStyle) == IDYES) {
         // The pause is a wait on an event that nothing signals; no result is looked at. The
         // user is told first, so that it is not a silent one.
         sk::announce_shutdown(kPauseMs / 1000);

@@ -186,6 +186,34 @@ TEST(DocumentRead, ReadsTheSameInPiecesAsWhole) {
     }
 }
 
+// Files made of the bytes the reading rules care about, read in pieces of random sizes: each
+// reads as the same file parsed whole. A fixed seed, so that a failure comes back.
+TEST(DocumentRead, ReadsTheSameInRandomPiecesAsWhole) {
+    std::mt19937 random(20261213);
+    const std::string alphabet = "[]=;\r\n\r\n \tkKsS\xEF\xBB\xBF"s + '\0';
+    const auto pick = [&random](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string file(pick(120), ' ');
+        for (char& c : file) {
+            c = alphabet[pick(alphabet.size())];
+        }
+        const std::string whole = reading_of(Document(file));
+        std::size_t done = 0;
+        const std::size_t largest = 1 + pick(16);
+        const auto random_pieces = [&](char* area, std::size_t size) -> std::ptrdiff_t {
+            const std::size_t n = std::min({1 + pick(largest), size, file.size() - done});
+            std::memcpy(area, file.data() + done, n);
+            done += n;
+            return static_cast<std::ptrdiff_t>(n);
+        };
+        std::optional<Document> read = Document::read(random_pieces, pick(file.size() + 2));
+        ASSERT_TRUE(read.has_value());
+        ASSERT_EQ(reading_of(std::move(*read)), whole) << '"' << file << '"';
+    }
+}
+
 TEST(DocumentRead, ReadStopsWhenTheSourceFails) {
     int calls = 0;
     const auto failing = [&calls](char* area, std::size_t) -> std::ptrdiff_t {

@@ -1,12 +1,14 @@
 // The profile operations under their Windows names: the caller's area and its truncation, last
 // errors, file names (drive letters, one file under several names), writes that wait for the
 // flush, and several processes writing one file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -444,16 +446,69 @@ TEST(ProfileNames, MapsDriveLettersUnderTheDrivesRoot) {
     EXPECT_FALSE(scratch::exists(dir / "escaped.ini"));
 }
 
+// Gives path the access and modification times of like: a replacement that only its inode (or
+// link count) tells apart.
+void copy_times(const std::string& like, const std::string& path) {
+    struct stat st {};
+    ASSERT_EQ(::stat(like.c_str(), &st), 0);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Every way another process can change the file between two calls is seen by the next call,
+// also a replacement of the same size and times.
 TEST(ProfileRead, SeesChangesMadeByOthers) {
+    struct Case {
+        const char* what;
+        std::function<void(const scratch::Dir&, const std::string&)> change;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"rewritten in place", [](auto&, auto& file) { scratch::write(file, "[s]\nk=22\n"); },
+         "22"},
+        {"another file renamed over it",
+         [](auto& dir, auto& file) {
+             scratch::write(dir / "new.ini", "[s]\nk=2\n");
+             copy_times(file, dir / "new.ini");
+             ASSERT_EQ(::rename((dir / "new.ini").c_str(), file.c_str()), 0);
+         },
+         "2"},
+        {"another file renamed over it, the old one kept under a second name",
+         [](auto& dir, auto& file) {
+             ASSERT_EQ(::link(file.c_str(), (dir / "old.ini").c_str()), 0);
+             scratch::write(dir / "new.ini", "[s]\nk=3\n");
+             copy_times(file, dir / "new.ini");
+             ASSERT_EQ(::rename((dir / "new.ini").c_str(), file.c_str()), 0);
+         },
+         "3"},
+        {"removed", [](auto&, auto& file) { ASSERT_EQ(::unlink(file.c_str()), 0); }, "<absent>"},
+    };
+    for (const Case& c : cases) {
+        for (const bool by_link : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (by_link ? ", read through a link" : ""));
+            scratch::Dir dir;
+            const std::string file = dir / "a.ini";
+            scratch::write(file, "[s]\nk=1\n");
+            const std::string name = by_link ? dir / "link.ini" : file;
+            if (by_link) {
+                ASSERT_EQ(::symlink("a.ini", name.c_str()), 0);
+            }
+            EXPECT_EQ(value("s", "k", name), "1");
+            c.change(dir, file);
+            EXPECT_EQ(value("s", "k", name), c.expected);
+            EXPECT_EQ(GetLastError(), c.expected[0] == '<' ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS);
+        }
+    }
+    // A link pointed at another file of the same size and times.
     scratch::Dir dir;
-    const std::string file = dir / "a.ini";
-    scratch::write(file, "[s]\nk=1\n");
-    EXPECT_EQ(value("s", "k", file), "1");
-    scratch::write(file, "[s]\nk=22\n");
-    EXPECT_EQ(value("s", "k", file), "22");
-    ASSERT_EQ(::unlink(file.c_str()), 0);
-    EXPECT_EQ(value("s", "k", file), "<absent>");
-    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    scratch::write(dir / "a.ini", "[s]\nk=1\n");
+    scratch::write(dir / "b.ini", "[s]\nk=2\n");
+    copy_times(dir / "a.ini", dir / "b.ini");
+    ASSERT_EQ(::symlink("a.ini", (dir / "link.ini").c_str()), 0);
+    EXPECT_EQ(value("s", "k", dir / "link.ini"), "1");
+    ASSERT_EQ(::symlink("b.ini", (dir / "next.ini").c_str()), 0);
+    ASSERT_EQ(::rename((dir / "next.ini").c_str(), (dir / "link.ini").c_str()), 0);
+    EXPECT_EQ(value("s", "k", dir / "link.ini"), "2");
 }
 
 // Processes writing their own sections of one file at once, flushing as they go: nothing lost.

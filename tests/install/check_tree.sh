@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every program of an installed tree from there, with nothing of the build tree in reach:
 # the prompts must find the catalog library through their run path, the catalog next to it and
-# the GTK plugin below lib/; the profile tools must work on files as they do in the build tree.
+# the GTK dialog helper below lib/; the profile tools must work on files as they do in the build tree.
 # Usage: check_tree.sh PREFIX SOURCE_DIR   (PREFIX holds bin/, lib/, share/)
 # Sourced pieces: fail, expect_exit, $work (tests/tools/lib.sh).
 prefix=$1
@@ -13,7 +13,7 @@ unset LD_LIBRARY_PATH DRENLIB_CATALOG SETUPKIT_DRIVES
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/setupkit-test-no-system-bus
 
 for f in bin/notice-prompt bin/continue-prompt bin/shutdown-prompt bin/profile-merge \
-    bin/install-probe lib/libdrenlib.so lib/setupkit/messagebox-gtk.so \
+    bin/install-probe bin/setupkit-catalog lib/libdrenlib.so lib/setupkit/messagebox-gtk \
     share/setupkit/catalog/INSNOTE.cat share/setupkit/catalog/DSMSG.cat \
     share/setupkit/catalog/INSSD.cat; do
   [[ -f $prefix/$f ]] || fail "$f is not installed"
@@ -32,6 +32,11 @@ LOCPATH=$work/locales LANG=de_DE.UTF-8 LC_ALL= LANGUAGE= SETUPKIT_FRONTEND=tty \
 expect_exit "continue-prompt answered 'nein' in German" 1 $?
 grep -q "Ja oder nein? \[J/n\]" "$work/shown" ||
   fail "continue-prompt did not ask in German: $(tail -c 200 "$work/shown") $(cat "$work/err")"
+
+# setupkit-catalog finds the tree's own catalog, and finds nothing wrong with it.
+"$prefix/bin/setupkit-catalog" check >"$work/problems" 2>&1
+expect_exit "setupkit-catalog check of the installed catalog" 0 $?
+[[ -s $work/problems ]] && fail "the installed catalog has problems: $(head -5 "$work/problems")"
 
 # The catalog the prompts show is the tree's own: mark its titles and look for the marks.
 for module in INSNOTE DSMSG INSSD; do

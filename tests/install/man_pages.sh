@@ -14,7 +14,8 @@ for page in "$dir"/*.[1-8]; do
   [[ -s $err ]] && fail "$page: $(cat "$err")"
 done
 
-for program in notice-prompt continue-prompt shutdown-prompt profile-merge install-probe; do
+for program in notice-prompt continue-prompt shutdown-prompt profile-merge install-probe \
+    setupkit-catalog; do
   page=$dir/$program.1
   [[ -f $page ]] || { fail "$program has no manual page"; continue; }
   for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO"; do

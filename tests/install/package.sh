@@ -34,7 +34,7 @@ trap 'rm -rf "$work"' EXIT
 
 field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
-for package in libc6 libstdc++6 libsystemd0; do
+for package in libc6 libstdc++6 libsystemd0 libgettextpo0; do
   [[ ", $depends," == *", $package "* ]] || fail "Depends lacks $package: $depends"
 done
 # The dialog plugin is optional: GTK is recommended, never required.

@@ -505,6 +505,142 @@ class Gtk(DialogCase):
                 code, out, err = self.answer([PROBE, style, title, body], title, key, name)
                 self.assertEqual((code, out, err), (expected, f"answer={expected}\n", ""))
 
+    def test_default_button_holds_the_focus(self):
+        # Space presses the focused button: Yes (or OK) when the box opens, on the short and on
+        # the scrolling layout alike. Left moves the focus to No.
+        long_body = "\n".join(f"Line {i} of a long body." for i in range(200))
+        cases = [  # style, body, keys, answer
+            (YESNO, "Short body.", ["space"], IDYES),
+            (YESNO, long_body, ["space"], IDYES),
+            (OK, "Short body.", ["space"], IDOK),
+            (OK, long_body, ["space"], IDOK),
+            (YESNO, "Short body.", ["Left", "space"], IDNO),
+        ]
+        for style, body, keys, expected in cases:
+            with self.subTest(style=style, long=len(body) > 100, keys=keys):
+                title = f"Focus {style} {len(body)} {len(keys)}"
+                p = self.start([PROBE, style, title, body])
+                w = self.dialog(title, p)
+                for key in keys:
+                    desktop.press(self.env, w, key)
+                code, out, err = self.finish(p)
+                self.assertEqual((code, out, err), (expected, f"answer={expected}\n", ""))
+
+    def test_glib_messages_take_the_kits_form(self):
+        # What GLib and GTK say reaches stderr as one line under the program's name, or not at
+        # all when it says nothing to the user.
+        cases = [  # environment, stderr
+            ({"LANG": "xx_XX.UTF-8"},
+             "messagebox-probe: the locale the environment asks for (LANG=xx_XX.UTF-8) is not "
+             "installed here: the dialog's own words stay in English\n"),
+            ({"GTK_MODULES": "sk-no-such-module"}, ""),  # a GTK note, not for the user
+        ]
+        for extra, expected in cases:
+            with self.subTest(extra=extra):
+                env = dict(self.env, **extra)
+                for name in ("LC_ALL", "LC_MESSAGES", "LC_CTYPE"):
+                    env.pop(name, None)
+                p = self.start([PROBE, YESNO, "GLib messages", "body"], env)
+                desktop.press(self.env, self.dialog("GLib messages", p), "Escape")
+                code, _, err = self.finish(p)
+                self.assertEqual((code, err), (IDNO, expected))
+
+    def test_time_out_closes_the_box(self):
+        # Nobody answers: the box closes itself after SETUPKIT_TIMEOUT seconds, counting down
+        # on the button the time-out stands for, and the answer is not Yes.
+        cases = [  # style, answer, stderr ends with
+            (YESNO, IDNO, "closed unanswered after 2 seconds (SETUPKIT_TIMEOUT), taken as No\n"),
+            (OK, IDOK, "closed unanswered after 2 seconds (SETUPKIT_TIMEOUT), taken as OK\n"),
+        ]
+        for style, expected, note in cases:
+            with self.subTest(style=style):
+                title = f"Time-out {style}"
+                started = time.monotonic()
+                p = self.start([PROBE, style, title, "body"], dict(self.env, SETUPKIT_TIMEOUT="2"))
+                self.dialog(title, p)
+                if style == YESNO:
+                    self.shot("probe-timeout")
+                code, out, err = self.finish(p)
+                took = time.monotonic() - started
+                self.assertEqual((code, out), (expected, f"answer={expected}\n"), err)
+                self.assertEqual(err, f'messagebox-probe: "{title}" {note}')
+                self.assertTrue(2 <= took < 8, took)
+
+    def test_time_out_answered_in_time_or_none(self):
+        # Answered before its time-out, a box answers as usual; a bad value is said once (by
+        # the program: the dialog is given the number, not the variable) and sets none.
+        cases = [  # SETUPKIT_TIMEOUT, stderr
+            ("30", ""),
+            ("soon", 'messagebox-probe: SETUPKIT_TIMEOUT: "soon" is not a whole number of seconds;'
+                     " prompts wait without a time-out\n"),
+        ]
+        for value, expected in cases:
+            with self.subTest(value=value):
+                p = self.start([PROBE, YESNO, "Answered", "body"],
+                               dict(self.env, SETUPKIT_TIMEOUT=value))
+                w = self.dialog("Answered", p)
+                time.sleep(1.5)  # no time-out is no one-second time-out either
+                desktop.press(self.env, w, "Return")
+                self.assertEqual(self.finish(p), (IDYES, f"answer={IDYES}\n", expected))
+
+    def test_time_out_of_a_dialog_that_hangs(self):
+        # The dialog program stops answering once its box is up: the program does not wait
+        # for ever, but a little past the time-out.
+        p = self.start([PROBE, YESNO, "Hangs", "body"], dict(self.env, SETUPKIT_TIMEOUT="1"))
+        self.dialog("Hangs", p)
+        with open(f"/proc/{p.pid}/task/{p.pid}/children") as f:
+            helper = int(f.read().split()[0])
+        os.kill(helper, signal.SIGSTOP)
+        code, out, err = self.finish(p, timeout=30)
+        self.assertEqual((code, out), (IDNO, f"answer={IDNO}\n"), err)
+        self.assertIn("closed unanswered after 1 second (SETUPKIT_TIMEOUT)", err)
+
+    def test_right_to_left_languages(self):
+        # The box reads right to left where the language of messages is written so, whether
+        # the locale is installed (GTK's own words in that language too) or not; the question
+        # icon, the one coloured thing in the box, shows on which side the box starts.
+        with tempfile.TemporaryDirectory() as locales:
+            generated = subprocess.run(
+                ["localedef", "-i", "he_IL", "-f", "UTF-8", os.path.join(locales, "he_IL.UTF-8")],
+                capture_output=True, text=True)
+            self.assertEqual(generated.returncode, 0, generated.stderr)
+            cases = [  # environment, icon on the right, screenshot name
+                ({"LANG": "he_IL.UTF-8", "LOCPATH": locales}, True, "hebrew"),
+                ({"LANG": "he_IL.UTF-8", "LOCPATH": "/nonexistent"}, True, None),
+                ({"LANG": "C.UTF-8", "LANGUAGE": "he"}, True, None),
+                ({"LANG": "C", "LANGUAGE": "he"}, False, None),  # C: LANGUAGE is ignored
+                ({"LANG": "C.UTF-8"}, False, None),
+            ]
+            for extra, right, name in cases:
+                with self.subTest(extra=extra):
+                    env = dict(self.env, **extra)
+                    for var in ("LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE"):
+                        if var not in extra:
+                            env.pop(var, None)
+                    title = f"Direction {len(self.procs)}"  # in ASCII, as xdotool finds it
+                    body = ("\u05e0\u05de\u05e6\u05d0\u05d4 \u05d2\u05e8\u05e1\u05d4 "
+                            "\u05e7\u05d5\u05d3\u05de\u05ea.\n\u05dc\u05d4\u05de\u05e9\u05d9\u05da?")
+                    p = self.start([PROBE, "0x24", title, body], env)
+                    w = self.dialog(title, p)
+                    time.sleep(0.5)  # mapped is not yet painted
+                    left, right_side = self.colour_of_halves(w)
+                    if name:
+                        self.shot(name)
+                    desktop.press(self.env, w, "Escape")
+                    code, _, err = self.finish(p)
+                    self.assertEqual(code, IDNO, err)
+                    self.assertEqual(right_side > left, right, (left, right_side))
+
+    def colour_of_halves(self, window):
+        """Mean saturation of the window's left and right halves."""
+        path = os.path.join(ARTEFACTS, "halves.png")
+        desktop.x_client(["import", "-window", window, path], self.env)
+        r = subprocess.run(["convert", path, "-crop", "50%x100%", "-colorspace", "HSL",
+                            "-channel", "G", "-separate", "-format", "%[fx:mean]\n", "info:"],
+                           capture_output=True, text=True, check=True)
+        left, right = (float(v) for v in r.stdout.split()[:2])
+        return left, right
+
     def test_hostile_text_is_shown_by_the_shared_rules(self):
         # As at the terminal: control characters as '?', Windows-1252 bytes as their characters,
         # UTF-8 as it is, in the title and in the body.
@@ -597,7 +733,7 @@ class Gtk(DialogCase):
             lone = os.path.join(tmp, "bin", "messagebox-probe")
             shutil.copy(PROBE, lone)
             cases = [
-                (lone, self.env, "cannot load"),
+                (lone, self.env, "cannot start"),
                 (PROBE, dict(self.env, DISPLAY=":7999"), "cannot open the display (DISPLAY=:7999"),
             ]
             for probe, env, note in cases:

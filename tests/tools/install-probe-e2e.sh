@@ -67,6 +67,13 @@ abort in the first alone|1,|-|1
 abort other than 1 is no abort|2,1|99,1|2
 success of 2 is no success|,2|,1|0
 stored 99 is like no key|99,99|,1|0
+abort written with a sign|+1,1|,1|1
+abort written in hexadecimal|0,1|0x1,1|1
+abort wrapped modulo 2^32 upward|4294967297,|-|1
+abort wrapped modulo 2^32 downward|-|-4294967295,|1
+0X1 and -1 are no abort|0X1,1|-1,1|2
+success quoted, with a comment after it, with a leading zero|,"1"|,1 ; done|2
+success as 0x0001 and as 01|,0x0001|,01|2
 empty values read as the default|,|,|0
 section present without keys|,|0,1|0
 first file is a directory|dir|1,1|1|install-probe: cannot read c:\windows\tulex.ini: is a directory|install-probe: cannot read c:\windows\tulex.ini: access denied

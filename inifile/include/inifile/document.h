@@ -33,6 +33,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "inifile/rules.h"
+
 namespace ini {
 
 // What an edit did.
@@ -153,30 +155,5 @@ class Document {
     std::deque<std::string> owned_;
     std::vector<std::uint32_t> dirty_; // sections with edits, unordered, no repeats
 };
-
-// Helpers of the reading and writing rules, exposed for callers and tests.
-
-// Removes outer spaces and tabs.
-std::string_view trim(std::string_view text);
-// Removes one pair of matching outer quotes (`"` or `'`) when text is at least two long.
-std::string_view unquote(std::string_view text);
-
-// A section name can be written when, trimmed, it is not empty and holds no `]`, line break or
-// NUL.
-bool is_valid_section_name(std::string_view name);
-// A key name can be written when, trimmed, it is not empty, holds no `=`, line break or NUL, and
-// does not start with `;` or `[`.
-bool is_valid_key_name(std::string_view name);
-// A value can be written when it holds no line break or NUL.
-bool is_valid_value(std::string_view value);
-// The text to write after `=` so that the line reads back as value: value itself, or value in
-// double quotes when its outer blanks or outer quotes would otherwise be lost.
-std::string encode_value(std::string_view value);
-
-// Reads a value as an unsigned 32-bit number: leading blanks, an optional sign, a `0x` prefix
-// for hexadecimal, then digits up to the first other character; no digits give 0, a minus sign
-// negates and the result wraps modulo 2^32. Returns nothing for an empty or blank value, which
-// callers answer with their default.
-std::optional<std::uint32_t> parse_number(std::string_view value);
 
 } // namespace ini

@@ -1,0 +1,209 @@
+// Queries and edits: names looked up through the tables, edits kept beside the original bytes.
+#include "parts.h"
+
+namespace ini {
+
+std::string_view Document::section_name(const Section& section) const {
+    if (section.added) {
+        return owned_[section.name_off];
+    }
+    return bytes().substr(section.name_off, section.name_len);
+}
+
+std::string_view Document::line_text(const Key& key) const {
+    if (key.text != kNone) {
+        return owned_[key.text];
+    }
+    return bytes().substr(key.line, key.len);
+}
+
+std::string_view Document::key_name(const Key& key) const {
+    return line_text(key).substr(key.name_off, key.name_len);
+}
+
+std::uint32_t Document::find_section(std::string_view trimmed) const {
+    const std::uint32_t i = section_table_->find(
+        trimmed, [this](std::uint32_t e) { return section_name(sections_[e]); });
+    return (i == kNone || sections_[i].deleted) ? kNone : i;
+}
+
+std::uint32_t Document::find_key(const Keys& keys, std::string_view trimmed) const {
+    const std::uint32_t i =
+        keys.table.find(trimmed, [&](std::uint32_t e) { return key_name(keys.list[e]); });
+    return (i == kNone || keys.list[i].deleted) ? kNone : i;
+}
+
+void Document::each_section(const std::function<bool(std::string_view)>& visit) const {
+    for (const Section& section : sections_) {
+        const std::string_view name = section_name(section);
+        if (!section.deleted && !name.empty() && !visit(name)) {
+            return;
+        }
+    }
+}
+
+void Document::each_key(std::string_view section,
+                        const std::function<bool(std::string_view)>& visit) const {
+    const std::uint32_t s = find_section(trim(section));
+    if (s == kNone) {
+        return;
+    }
+    const Keys& keys = keys_of(s);
+    for (const Key& key : keys.list) {
+        if (!key.deleted && !visit(key_name(key))) {
+            return;
+        }
+    }
+}
+
+std::vector<std::string_view> Document::sections() const {
+    std::vector<std::string_view> names;
+    each_section([&](std::string_view name) {
+        names.push_back(name);
+        return true;
+    });
+    return names;
+}
+
+std::vector<std::string_view> Document::keys(std::string_view section) const {
+    std::vector<std::string_view> names;
+    each_key(section, [&](std::string_view name) {
+        names.push_back(name);
+        return true;
+    });
+    return names;
+}
+
+bool Document::has_section(std::string_view section) const {
+    return find_section(trim(section)) != kNone;
+}
+
+std::optional<std::string_view> Document::get(std::string_view section,
+                                              std::string_view key) const {
+    const std::uint32_t s = find_section(trim(section));
+    if (s == kNone) {
+        return std::nullopt;
+    }
+    const Keys& keys = keys_of(s);
+    const std::uint32_t k = find_key(keys, trim(key));
+    if (k == kNone) {
+        return std::nullopt;
+    }
+    const Key& found = keys.list[k];
+    return unquote(line_text(found).substr(found.value_off, found.value_len));
+}
+
+std::uint32_t Document::add_section(std::string_view name) {
+    Section section;
+    section.added = true;
+    section.name_off = static_cast<std::uint32_t>(owned_.size());
+    owned_.emplace_back(name);
+    const auto index = static_cast<std::uint32_t>(sections_.size());
+    sections_.push_back(section);
+    section_table_->put(name, index,
+                        [this](std::uint32_t e) { return section_name(sections_[e]); });
+    return index;
+}
+
+void Document::mark_dirty(std::uint32_t section) {
+    if (!sections_[section].dirty) {
+        sections_[section].dirty = true;
+        dirty_.push_back(section);
+    }
+}
+
+Edit Document::set(std::string_view section_arg, std::string_view key_arg, std::string_view value) {
+    if (!is_valid_section_name(section_arg) || !is_valid_key_name(key_arg) ||
+        !is_valid_value(value)) {
+        return Edit::refused;
+    }
+    const std::string_view section = trim(section_arg);
+    const std::string_view name = trim(key_arg);
+    std::uint32_t s = find_section(section);
+    if (s == kNone) {
+        s = add_section(section);
+    }
+    Keys& keys = keys_of(s);
+    const std::uint32_t k = find_key(keys, name);
+    const std::string encoded = encode_value(value);
+    if (k == kNone) {
+        add_key(keys, name, encoded);
+    } else if (!replace_value(keys.list[k], value, encoded)) {
+        return Edit::unchanged;
+    }
+    mark_dirty(s);
+    return Edit::changed;
+}
+
+bool Document::replace_value(Key& key, std::string_view value, std::string_view encoded) {
+    const std::string_view text = line_text(key);
+    if (unquote(text.substr(key.value_off, key.value_len)) == value) {
+        return false;
+    }
+    std::string line;
+    line.reserve(text.size() - key.value_len + encoded.size());
+    line.append(text.substr(0, key.value_off))
+        .append(encoded)
+        .append(text.substr(key.value_off + key.value_len));
+    if (key.text == kNone) {
+        key.text = static_cast<std::uint32_t>(owned_.size());
+        owned_.push_back(std::move(line));
+    } else {
+        owned_[key.text] = std::move(line);
+    }
+    key.value_len = static_cast<std::uint32_t>(encoded.size());
+    return true;
+}
+
+void Document::add_key(Keys& keys, std::string_view name, std::string_view encoded) {
+    Key key;
+    key.name_len = static_cast<std::uint32_t>(name.size());
+    key.value_off = key.name_len + 1;
+    key.value_len = static_cast<std::uint32_t>(encoded.size());
+    key.text = static_cast<std::uint32_t>(owned_.size());
+    owned_.push_back(std::string(name).append("=").append(encoded));
+    const auto entry = static_cast<std::uint32_t>(keys.list.size());
+    keys.list.push_back(key);
+    keys.table.put(name, entry, [&](std::uint32_t e) { return key_name(keys.list[e]); });
+}
+
+Edit Document::remove(std::string_view section, std::string_view key) {
+    const std::uint32_t s = find_section(trim(section));
+    if (s == kNone) {
+        return Edit::unchanged;
+    }
+    Keys& keys = keys_of(s);
+    std::uint32_t k = find_key(keys, trim(key));
+    if (k == kNone) {
+        return Edit::unchanged;
+    }
+    for (; k != kNone; k = keys.list[k].next_copy) {
+        keys.list[k].deleted = true;
+    }
+    mark_dirty(s);
+    return Edit::changed;
+}
+
+Edit Document::remove_section(std::string_view section) {
+    if (!is_valid_section_name(section)) {
+        return Edit::refused;
+    }
+    // The first copy leads to every other: an added section is only there when no parsed copy
+    // is left.
+    std::uint32_t s = find_section(trim(section));
+    if (s == kNone) {
+        return Edit::unchanged;
+    }
+    for (; s != kNone; s = sections_[s].next_copy) {
+        sections_[s].deleted = true;
+        mark_dirty(s);
+    }
+    return Edit::changed;
+}
+
+bool Document::modified() const {
+    return !dirty_.empty();
+}
+
+// Hands the document to a sink piece by piece: the original bytes from a cursor up to each edit,
+} // namespace ini

@@ -1,0 +1,117 @@
+#include "inifile/rules.h"
+
+#include "sk/base/ascii.h"
+
+#include <algorithm>
+
+namespace ini {
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// One plain loop: every value written is checked, and find_first_of costs a search per byte.
+bool has_line_break_or_nul(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return c == '\n' || c == '\r' || c == '\0'; });
+}
+
+} // namespace
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string_view unquote(std::string_view text) {
+    if (text.size() >= 2 && text.front() == text.back() &&
+        (text.front() == '"' || text.front() == '\'')) {
+        return text.substr(1, text.size() - 2);
+    }
+    return text;
+}
+
+bool is_valid_section_name(std::string_view name) {
+    const std::string_view t = trim(name);
+    return !t.empty() && !has_line_break_or_nul(t) && t.find(']') == std::string_view::npos;
+}
+
+bool is_valid_key_name(std::string_view name) {
+    const std::string_view t = trim(name);
+    return !t.empty() && !has_line_break_or_nul(t) && t.find('=') == std::string_view::npos &&
+           t.front() != ';' && t.front() != '[';
+}
+
+bool is_valid_value(std::string_view value) {
+    return !has_line_break_or_nul(value);
+}
+
+std::string encode_value(std::string_view value) {
+    const bool quote = !value.empty() && (is_blank(value.front()) || is_blank(value.back()) ||
+                                          unquote(value).size() != value.size());
+    if (!quote) {
+        return std::string(value);
+    }
+    std::string out;
+    out.reserve(value.size() + 2);
+    out.append("\"").append(value).append("\"");
+    return out;
+}
+
+std::optional<std::uint32_t> parse_number(std::string_view value) {
+    const std::string_view text = trim(value);
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::size_t i = 0;
+    bool negative = false;
+    if (text[i] == '+' || text[i] == '-') {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::uint32_t base = 10;
+    if (text.substr(i, 2) == "0x") {
+        base = 16;
+        i += 2;
+    }
+    std::uint32_t result = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        std::uint32_t digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<std::uint32_t>(c - '0');
+        } else if (base == 16 && sk::ascii::to_lower(c) >= 'a' && sk::ascii::to_lower(c) <= 'f') {
+            digit = static_cast<std::uint32_t>(sk::ascii::to_lower(c) - 'a' + 10);
+        } else {
+            break;
+        }
+        result = result * base + digit; // wraps, as the number is read modulo 2^32
+    }
+    return negative ? 0U - result : result;
+}
+
+std::optional<KeyLine> read_key_line(std::string_view line) {
+    const std::string_view text = line.substr(0, line.find('\0'));
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos || text[first] == ';') {
+        return std::nullopt;
+    }
+    const std::size_t equals = text.find('=', first);
+    if (equals == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view name = trim(text.substr(first, equals - first));
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    return KeyLine{name, trim(text.substr(equals + 1))};
+}
+
+} // namespace ini
