@@ -22,6 +22,20 @@ for f in bin/notice-prompt bin/continue-prompt bin/shutdown-prompt bin/profile-m
   [[ -f $prefix/$f ]] || fail "$f is not installed"
 done
 
+# The terminal prompt's own words in each language, found relative to the programs.
+for language in de es fr he ja pt_BR ru zh_CN; do
+  [[ -f $prefix/share/locale/$language/LC_MESSAGES/setupkit.mo ]] ||
+    fail "share/locale/$language/LC_MESSAGES/setupkit.mo is not installed"
+done
+mkdir -p "$work/locales"
+localedef -i de_DE -f UTF-8 "$work/locales/de_DE.UTF-8" >/dev/null 2>&1 ||
+  fail "localedef could not make de_DE.UTF-8"
+LOCPATH=$work/locales LANG=de_DE.UTF-8 LC_ALL= LANGUAGE= SETUPKIT_FRONTEND=tty \
+  "$here/tty_answer.py" nein "$prefix/bin/continue-prompt" >"$work/shown" 2>"$work/err"
+expect_exit "continue-prompt answered 'nein' in German" 1 $?
+grep -q "Ja oder nein? \[J/n\]" "$work/shown" ||
+  fail "continue-prompt did not ask in German: $(tail -c 200 "$work/shown") $(cat "$work/err")"
+
 # The library is private to the kit: nothing of it in the loader's search path, and each prompt
 # finds it through a run path relative to itself.
 public=$(find "$prefix/lib" -maxdepth 2 -name '*.so*')

@@ -114,8 +114,8 @@ TEST_F(Program, CutsABodyTooLongForItsBufferAndTextsTooLongForTheSharedOne) {
 }
 
 TEST_F(Program, AnswerDecidesExitCodeAndTheShutdownRequest) {
-    const std::vector<std::string> yes_path = {"CreateEventA", "WaitForSingleObject 3000",
-                                               "ExitWindowsEx 1 0"};
+    const std::vector<std::string> yes_path = {"announce_shutdown 3", "CreateEventA",
+                                               "WaitForSingleObject 3000", "ExitWindowsEx 1 0"};
     for (int answer : {IDYES, IDNO, 0, IDOK, IDCANCEL, -1, 42}) {
         SCOPED_TRACE("answer " + std::to_string(answer));
         rec::reset();

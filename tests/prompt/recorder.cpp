@@ -4,6 +4,7 @@
 
 #include "catalog.h"
 #include "prompt.h"
+#include "shutdown_notice.h"
 
 namespace {
 char g_event; // its address is the recording event's handle
@@ -21,6 +22,10 @@ void rec::reset() {
     event_args_as_expected = false;
     waited_on_created_event = false;
     std::memset(g_szPromptText, 0, sizeof g_szPromptText);
+}
+
+void sk::announce_shutdown(unsigned seconds) {
+    rec::calls.push_back("announce_shutdown " + std::to_string(seconds));
 }
 
 int run_program() {
