@@ -1,6 +1,7 @@
 // shutdown-prompt: asks the Yes/No question of catalog module INSSD; after Yes it pauses three
 // seconds and asks the system to shut down. The exit code is the frame's 0 either way.
 #include "prompt.h"
+#include "shutdown_request.h"
 
 namespace {
 constexpr UINT kStyle = MB_YESNO | MB_ICONINFORMATION;
@@ -22,7 +23,7 @@ BOOL CPromptApp::InitInstance() {
         // The pause is a wait on an event that nothing signals; no result is looked at.
         HANDLE hPause = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         WaitForSingleObject(hPause, kPauseMs);
-        ExitWindowsEx(EWX_SHUTDOWN, 0);
+        request_shutdown(EWX_SHUTDOWN, 0);
     }
     return FALSE;
 }
