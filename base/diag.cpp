@@ -12,9 +12,10 @@ void report(std::string_view message) {
     std::string line = program_name();
     line += ": ";
     line += message;
-    line = text::display_text(line, text::output_charset());
+    line = text::output_text(line);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr); // Windows' runtime buffers stderr when it is a file or a pipe
 }
 
 } // namespace sk

@@ -24,8 +24,8 @@ State& the_state() {
 }
 
 void find_directory() {
-    the_state().directory =
-        catalog::catalog_directory(std::getenv("DRENLIB_CATALOG"), catalog::library_directory());
+    the_state().directory = catalog::catalog_directory(
+        catalog::environment_path("DRENLIB_CATALOG").c_str(), catalog::library_directory());
 }
 
 // The directory found by the last CatalogStartup; a caller that skipped it gets one found now.

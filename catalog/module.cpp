@@ -208,7 +208,7 @@ std::string find_module_file(const std::string& dir, std::string_view module,
 
 bool read_module_file(const std::string& path, std::string& content,
                       std::vector<std::string>& diagnostics) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file_path(path), std::ios::binary);
     if (in) {
         content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }

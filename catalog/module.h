@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -50,7 +51,12 @@ bool copy_text(std::string_view text, char* buffer);
 // The directory that holds this library's file, "" when it cannot be told (system-specific).
 std::string library_directory();
 
-// File system helpers, one definition per system (posix/files.cpp, win32/files.cpp).
+// File system helpers, one definition per system (posix/files.cpp, win32/files.cpp). Paths are
+// the system's bytes on POSIX and UTF-8 on Windows, where they reach the wide operations.
+// The path to open a file by (std::ifstream and the like).
+std::filesystem::path file_path(const std::string& path);
+// The value of an environment variable that names a path, "" when it is not set.
+std::string environment_path(const char* name);
 // dir and the relative path name ('/' between its parts) joined with the system's separator.
 std::string join_path(const std::string& dir, const std::string& name);
 // What entry_problem says of a name that does not exist.

@@ -1,5 +1,6 @@
-// See dir_lookup.h. On Windows through FindFirstFileA; failures are given as the errno values
-// the callers tell apart.
+// See dir_lookup.h. On Windows through FindFirstFileW, names as UTF-8 (a folder or file name the
+// ANSI code page cannot spell is still found); failures are given as the errno values the
+// callers tell apart.
 #include <windows.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 
 #include "sk/base/ascii.h"
 #include "sk/base/dir_lookup.h"
+#include "sk/base/wide.h"
 
 namespace sk {
 
@@ -31,22 +33,24 @@ int errno_of(DWORD error) {
 int names_ignoring_case(const std::string& directory, std::string_view name,
                         std::vector<std::string>& out) {
     out.clear();
-    WIN32_FIND_DATAA entry{};
-    const HANDLE find = FindFirstFileA((directory + "\\*").c_str(), &entry);
+    const std::wstring wide_directory = widen(directory, Encoding::utf8);
+    WIN32_FIND_DATAW entry{};
+    const HANDLE find = FindFirstFileW((wide_directory + L"\\*").c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE) {
         // A file where the directory should be gives ERROR_DIRECTORY or not found, depending on
         // the system; an empty directory always lists "." and "..".
         const DWORD error = GetLastError();
-        const DWORD attributes = GetFileAttributesA(directory.c_str());
+        const DWORD attributes = GetFileAttributesW(wide_directory.c_str());
         const bool is_file =
             attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
         return is_file ? ENOTDIR : errno_of(error);
     }
     do {
-        if (ascii::equal_ignoring_case(entry.cFileName, name)) {
-            out.emplace_back(entry.cFileName);
+        std::string found = narrow(entry.cFileName);
+        if (ascii::equal_ignoring_case(found, name)) {
+            out.push_back(std::move(found));
         }
-    } while (FindNextFileA(find, &entry));
+    } while (FindNextFileW(find, &entry));
     const DWORD error = GetLastError();
     FindClose(find);
     if (error != ERROR_NO_MORE_FILES) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "module.h"
@@ -23,6 +24,15 @@ std::string entry_problem(const std::string& path) {
         return std::string(": ") + std::strerror(errno);
     }
     return lstat(path.c_str(), &st) == 0 ? " is a symbolic link to nothing" : kMissingEntry;
+}
+
+std::filesystem::path file_path(const std::string& path) {
+    return path;
+}
+
+std::string environment_path(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : value;
 }
 
 } // namespace catalog

@@ -1,5 +1,14 @@
 #include "lasterror_text.h"
 
+namespace {
+// Values only the Windows system reports (the POSIX layer never sets them), by number so that
+// both sides share the one table.
+constexpr DWORD kBadNetPath = 53;   // ERROR_BAD_NETPATH
+constexpr DWORD kBadDevType = 66;   // ERROR_BAD_DEV_TYPE
+constexpr DWORD kBadNetName = 67;   // ERROR_BAD_NET_NAME
+constexpr DWORD kInvalidName = 123; // ERROR_INVALID_NAME
+} // namespace
+
 std::string last_error_text(DWORD code) {
     switch (code) {
     case ERROR_SUCCESS:
@@ -29,6 +38,14 @@ std::string last_error_text(DWORD code) {
         return "invalid parameter";
     case ERROR_FILENAME_EXCED_RANGE:
         return "name too long";
+    case kInvalidName:
+        return "not a valid file name";
+    case kBadNetPath:
+        return "network path not found";
+    case kBadNetName:
+        return "network name not found";
+    case kBadDevType:
+        return "a device or network resource, not a file";
     case ERROR_BAD_FILE_TYPE:
         return "is not a regular file";
     case ERROR_DIRECTORY_NOT_SUPPORTED:

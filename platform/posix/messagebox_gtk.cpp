@@ -96,6 +96,7 @@ bool start_helper(const std::string& path, const std::vector<std::string>& args,
         return false;
     }
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
     }

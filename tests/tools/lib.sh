@@ -65,6 +65,12 @@ by_system() {
     fi
 }
 
+# set_attributes FILE FLAGS: Windows only: sets a file's attributes with the system's attrib
+# (FLAGS as attrib takes them: +r, +h, +s).
+set_attributes() {
+    wine attrib "$2" "Z:${1//\//\\}" >/dev/null 2>&1 || fail "attrib $2 $1 failed"
+}
+
 # message_of FILE: what a program wrote to FILE, without the CR that Windows puts before each
 # line feed of a text stream.
 message_of() {

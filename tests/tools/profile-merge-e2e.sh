@@ -107,6 +107,46 @@ printf '\xef\xbb\xbf[A]\r\nk=1\r\n[B]\r\nj=2\r\n' >"$work/bom/expected"
 expect_exit bom 0 $?
 expect_same bom "$work/bom/dest.ini" "$work/bom/expected"
 
+# --- A line with an empty key name is no entry: the keys after it in its section are merged all
+# the same (the system's list holds it as an empty name, which must not end the walk).
+mkdir "$work/emptykey"
+printf '[A]\nfirst=1\n=novalue\nsecond=2\n  =x\nthird=3\n[B]\n=\nlast=4\n' >"$work/emptykey/source.ini"
+printf '[A]\nfirst="1"\nsecond="2"\nthird="3"\n[B]\nlast="4"\n' >"$work/emptykey/expected"
+"$merge" "$work/emptykey/source.ini" "$work/emptykey/dest.ini"
+expect_exit "empty key name" 0 $?
+"$dump" "$work/emptykey/dest.ini" >"$work/emptykey/got"
+expect_same "empty key name" "$work/emptykey/got" "$work/emptykey/expected"
+
+# --- A merge removes nothing but its own temporary file: files beside the destination whose names
+# look like a temporary file's, whatever their attributes, stay as they are, and so does a source
+# so named (the first row is the source). Rows: name | attributes (attrib's flags).
+if [[ $system == windows ]]; then
+    mkdir "$work/others"
+    printf '[Keep]\nme=1\n' >"$work/others/dst.ini"
+    while IFS='|' read -r name flags; do
+        printf '[S]\nk=%s\n' "$name" >"$work/others/$name"
+        [[ -n $flags ]] && set_attributes "$work/others/$name" "$flags"
+    done <<'ROWS'
+~dst.ini.1.tmp|
+~dst.ini.abc.tmp|
+~DST.INI.cafe.TMP|
+~dst.ini.2.tmp|+r
+~dst.ini.3.tmp|+h
+~dst.ini.4.tmp|+s
+~setupkit-0123456789abcdef.tmp|
+~setupkit-0123456789abcdef.origin|
+ROWS
+    (cd "$work/others" && ls -A | sort) >"$work/others.before"
+    "$merge" "$work/others/~dst.ini.1.tmp" "$work/others/dst.ini" 2>"$work/others.stderr"
+    expect_exit "others beside the destination" 0 $?
+    (cd "$work/others" && ls -A | sort) >"$work/others.after"
+    expect_same "others beside the destination" "$work/others.after" "$work/others.before"
+    grep -q '^k=~dst.ini.1.tmp' "$work/others/dst.ini" || fail "others: the source was not merged"
+    for f in "$work/others/"~*; do
+        grep -qxF "k=$(basename "$f")" "$f" || fail "others: $(basename "$f") was changed"
+    done
+fi
+
 # --- Sources that only remove or name empty sections leave a missing destination missing.
 mkdir "$work/nothing"
 n=0
@@ -319,6 +359,48 @@ for attribute in $attributes; do
         echo "note: chattr +$attribute not supported here (needs root and a file system with it)"
     fi
 done
+
+# Windows names that are no file: each failure said in words (no bare code, no "invalid handle"
+# or "invalid parameter"). Rows: which (source or destination); the name; the reason.
+if [[ $system == windows ]]; then
+    while IFS=';' read -r which name reason; do
+        verb=read
+        if [[ $which == source ]]; then
+            "$merge" "$name" "$work/names-dst.ini" 2>"$work/names.stderr"
+        else
+            verb=write
+            "$merge" "$work/source.ini" "$name" 2>"$work/names.stderr"
+        fi
+        expect_exit "name $which $name" 1 $?
+        [[ $(message_of "$work/names.stderr") == "profile-merge: cannot $verb $name: $reason" ]] ||
+            fail "name $which $name: $(message_of "$work/names.stderr")"
+    done <<'ROWS'
+source;NUL;a device, not a file
+source;CON;a device, not a file
+source;COM1;a device, not a file
+source;C:\t\aux.ini;a device, not a file
+source;C:\t\*.ini;a file name cannot hold the wildcards * and ?
+source;C:\t\a"b.ini;a file name cannot hold ", <, > or |
+destination;NUL;a device, not a file
+destination;com1.txt;a device, not a file
+destination;C:\t\aux.ini;a device, not a file
+destination;C:\t\a?.ini;a file name cannot hold the wildcards * and ?
+destination;C:\t\a<b.ini;a file name cannot hold ", <, > or |
+destination;\\no-such-server\share\x.ini;path not found
+ROWS
+    [[ ! -e $work/names-dst.ini ]] || fail "names: a destination was created"
+fi
+
+# A file name outside ASCII reaches stderr in the system's code page, whatever the Unix locale
+# variables say (Windows programs do not read them; here they say UTF-8, which Wine needs to read
+# the name): the ANSI code page (1252 here) when stderr is a file.
+if [[ $system == windows ]]; then
+    LC_ALL=C.UTF-8 "$merge" "$work/source.ini" "$work/café/x.ini" 2>"$work/cp.stderr"
+    expect_exit "code page" 1 $?
+    printf 'profile-merge: cannot write %s/caf\xe9/x.ini: path not found\n' "$work" >"$work/cp.expected"
+    tr -d '\r' <"$work/cp.stderr" >"$work/cp.got"
+    expect_same "code page" "$work/cp.got" "$work/cp.expected"
+fi
 
 # An entry the destination cannot hold: a section name with "]" reads from "[a]b]" but cannot be
 # written back as a header. The entries merged before it are dropped too: all or nothing.

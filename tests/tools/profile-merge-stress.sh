@@ -53,11 +53,12 @@ for i in $(seq 1 40); do
     fi
 done
 echo "kills over a ${span_us}us run: $(tr -cd b <<<"$outcomes" | wc -c) before, $(tr -cd a <<<"$outcomes" | wc -c) after"
-# The temporary file a merge writes beside the destination: .NAME.XXXXXX on Linux, the copy
-# ~NAME.<process id>.tmp on Windows.
-leftover_pattern=$(by_system '.dst.ini.??????' '~dst.ini.*.tmp')
+# The temporary file a merge writes beside the destination: .NAME.XXXXXX on Linux; on Windows
+# ~setupkit-<id>.tmp and its proof of origin ~setupkit-<id>.origin.
+leftover_pattern=$(by_system '.dst.ini.??????' '~setupkit-*')
 leftovers() { find "$work/kill" -name "$leftover_pattern" | wc -l; }
-(($(leftovers) <= 1)) || fail "killed merges left $(leftovers) temporary files, more than the last one's"
+most=$(by_system 1 2)
+(($(leftovers) <= most)) || fail "killed merges left $(leftovers) temporary files, more than the last one's"
 "$merge" "$work/kill/source.ini" "$work/kill/dst.ini" || fail "merge after the kills failed"
 (($(leftovers) == 0)) || fail "a whole merge left $(leftovers) temporary files of killed ones"
 

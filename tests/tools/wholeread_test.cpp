@@ -148,8 +148,9 @@ TEST_F(WholeReadTest, MissingAndUnreadableFilesAreToldApart) {
 
 TEST(first_copies, DropsRepeatsIgnoringAsciiCase) {
     const auto list = [](std::string names) {
+        const std::size_t length = names.size();
         names.push_back('\0');
-        return NameList(std::vector<char>(names.begin(), names.end()));
+        return NameList(std::vector<char>(names.begin(), names.end()), length);
     };
     const auto strings = [](const std::vector<const char*>& names) {
         return std::vector<std::string>(names.begin(), names.end());
@@ -160,6 +161,9 @@ TEST(first_copies, DropsRepeatsIgnoringAsciiCase) {
     // Only ASCII letters fold, as the profile operations match names.
     EXPECT_EQ(strings(first_copies(list("\xC4\0\xE4\0k\0K \0"s))),
               (Names{"\xC4", "\xE4", "k", "K "}));
+    // An empty name (a line "=value", as the system lists it) is skipped, not the list's end.
+    EXPECT_EQ(strings(first_copies(list("a\0\0b\0\0\0c\0"s))), (Names{"a", "b", "c"}));
+    EXPECT_EQ(strings(first_copies(list("\0a\0"s))), (Names{"a"}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "lasterror_text.h"
+#include "name_problem.h"
 #include "sk/base/diag.h"
 #include "wholeread.h"
 #include "winapi.h"
@@ -13,7 +14,10 @@ int report_usage(const char* arguments) {
 }
 
 int report_file_failure(const char* what, const char* file) {
-    const std::string reason = last_error_text(GetLastError());
+    std::string reason = name_problem(file);
+    if (reason.empty()) {
+        reason = last_error_text(GetLastError());
+    }
     sk::report(std::string("cannot ") + what + " " + file + ": " + reason);
     return 1;
 }

@@ -6,7 +6,8 @@
 // line.
 int report_usage(const char* arguments);
 
-// Prints "<program>: cannot <what> <file>: <reason>", the reason taken from GetLastError().
+// Prints "<program>: cannot <what> <file>: <reason>", the reason taken from the name itself when
+// it is the problem (name_problem.h), else from GetLastError().
 // Returns 1, the exit code for a file the tool could not use.
 int report_file_failure(const char* what, const char* file);
 

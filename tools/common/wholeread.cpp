@@ -11,17 +11,17 @@ constexpr DWORD kFirstArea = 256;
 // Growing stops here: a larger list or value is not a profile anyone means to merge.
 constexpr DWORD kLargestArea = DWORD{1} << 30;
 
-// Reads into an area that doubles until the read reports that it fitted. too_long(result, size)
-// tells a cut read from a whole one. Returns the area and the operation's result, or nothing.
-template <typename TooLong>
-std::optional<std::pair<std::vector<char>, DWORD>> read_growing(LPCSTR section, LPCSTR key,
-                                                                LPCSTR file, TooLong too_long) {
+} // namespace
+
+std::optional<std::pair<std::vector<char>, DWORD>>
+read_growing(const std::function<DWORD(char*, DWORD)>& read,
+             const std::function<bool(DWORD, DWORD)>& too_long) {
     for (DWORD size = kFirstArea;; size *= 2) {
         std::vector<char> area(size);
         // The system's operations need not clear the last error when they read a file, so what
         // an earlier call left there must not be taken for this read's failure.
         SetLastError(ERROR_SUCCESS);
-        const DWORD result = GetPrivateProfileStringA(section, key, "", area.data(), size, file);
+        const DWORD result = read(area.data(), size);
         if (GetLastError() != ERROR_SUCCESS) {
             return std::nullopt;
         }
@@ -35,17 +35,21 @@ std::optional<std::pair<std::vector<char>, DWORD>> read_growing(LPCSTR section, 
     }
 }
 
-} // namespace
-
 NameList::iterator& NameList::iterator::operator++() {
     name_ += std::strlen(name_) + 1;
+    if (name_ > end_) {
+        name_ = end_; // a last name without its NUL within the length
+    }
     return *this;
 }
 
 std::optional<NameList> read_whole_list(LPCSTR section, LPCSTR file) {
     // A cut list reports size - 2, and so does one that fills the area exactly: both read again.
-    auto read = read_growing(section, nullptr, file,
-                             [](DWORD result, DWORD size) { return result >= size - 2; });
+    auto read = read_growing(
+        [&](char* area, DWORD size) {
+            return GetPrivateProfileStringA(section, nullptr, "", area, size, file);
+        },
+        [](DWORD result, DWORD size) { return result >= size - 2; });
     if (!read) {
         return std::nullopt;
     }
@@ -54,13 +58,16 @@ std::optional<NameList> read_whole_list(LPCSTR section, LPCSTR file) {
     area.resize(length + 2);
     area[length] = '\0';
     area[length + 1] = '\0';
-    return NameList(std::move(area));
+    return NameList(std::move(area), length);
 }
 
 std::optional<std::string> read_whole_value(LPCSTR section, LPCSTR key, LPCSTR file) {
     // A cut value reports size - 1; a value of exactly size - 1 characters reads again, harmlessly.
-    auto read = read_growing(section, key, file,
-                             [](DWORD result, DWORD size) { return result >= size - 1; });
+    auto read = read_growing(
+        [&](char* area, DWORD size) {
+            return GetPrivateProfileStringA(section, key, "", area, size, file);
+        },
+        [](DWORD result, DWORD size) { return result >= size - 1; });
     if (!read) {
         return std::nullopt;
     }
@@ -71,6 +78,9 @@ std::vector<const char*> first_copies(const NameList& list) {
     std::vector<const char*> names;
     std::unordered_set<std::string> seen;
     for (const char* name : list) {
+        if (*name == '\0') {
+            continue;
+        }
         std::string folded = name;
         for (char& c : folded) {
             c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;

@@ -3,6 +3,7 @@
 // fits, so every name arrives whole and a cut name is never handed on as if it were real.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,35 +11,40 @@
 #include "winapi.h"
 
 // A list of names as the profile operation delivers it: each name ended by a NUL, then an empty
-// name. Iterating yields each name in the order the file holds it.
+// name. Iterating yields each name in the order the file holds it, up to the list's length: an
+// empty name inside the list (the system lists a line "=value" so) does not end it.
 class NameList {
   public:
     class iterator {
       public:
-        explicit iterator(const char* name) : name_(name) {}
+        iterator(const char* name, const char* end) : name_(name), end_(end) {}
         const char* operator*() const { return name_; }
         iterator& operator++();
-        bool operator==(const iterator& other) const { return at_end() == other.at_end(); }
+        bool operator==(const iterator& other) const { return name_ == other.name_; }
 
       private:
-        bool at_end() const { return name_ == nullptr || *name_ == '\0'; }
         const char* name_;
+        const char* end_;
     };
 
-    explicit NameList(std::vector<char> area) : area_(std::move(area)) {}
-    iterator begin() const { return iterator(area_.data()); }
-    iterator end() const { return iterator(nullptr); }
+    // area holds length bytes of names (a NUL after each) and then the closing NUL.
+    NameList(std::vector<char> area, std::size_t length)
+        : area_(std::move(area)), length_(length) {}
+    iterator begin() const { return iterator(area_.data(), area_.data() + length_); }
+    iterator end() const { return iterator(area_.data() + length_, area_.data() + length_); }
     bool empty() const { return begin() == end(); }
 
   private:
-    std::vector<char> area_; // names, NUL after each, and an empty name at the end
+    std::vector<char> area_;
+    std::size_t length_;
 };
 
-// The names of list without repeats, each name's first copy kept, in order. Names that differ
-// only in the case of ASCII letters are repeats, as the profile operations match them. A walk
-// over a file needs no repeat: a repeated section lists the keys of its first copy and a repeated
-// key reads the value of its first copy, so going over them again would only redo (at a cost
-// that grows with the square of the copies) what was done.
+// The names of list without repeats and without empty names (a line with an empty key name is
+// no entry: the POSIX layer never lists one), each name's first copy kept, in order. Names that
+// differ only in the case of ASCII letters are repeats, as the profile operations match them. A
+// walk over a file needs no repeat: a repeated section lists the keys of its first copy and a
+// repeated key reads the value of its first copy, so going over them again would only redo (at a
+// cost that grows with the square of the copies) what was done.
 std::vector<const char*> first_copies(const NameList& list);
 
 // Reads the section names of file (section null) or the key names of one of its sections.
@@ -51,6 +57,19 @@ std::optional<NameList> read_whole_list(LPCSTR section, LPCSTR file);
 // Reads the value of key in section of file, "" when the key does not exist. Returns nothing
 // when the file could not be read, with GetLastError() telling why, as read_whole_list does.
 std::optional<std::string> read_whole_value(LPCSTR section, LPCSTR key, LPCSTR file);
+
+// Reads the key names of one section of file, as read_whole_list does, but through the lines of
+// the section where the system needs that (win32/key_names.cpp): the system's key list ends at
+// a line with an empty key name. Lines that name no key (no `=`, an empty name, a comment) are
+// left out, as the POSIX layer leaves them out of its list.
+std::optional<NameList> read_key_names(LPCSTR section, LPCSTR file);
+
+// Reads into an area that doubles until it fits: read(area, size) returns the operation's
+// result, too_long(result, size) tells a cut read from a whole one. Returns the area and the
+// result, or nothing with GetLastError() telling why (ERROR_NOT_ENOUGH_MEMORY beyond 1 GiB).
+std::optional<std::pair<std::vector<char>, DWORD>>
+read_growing(const std::function<DWORD(char*, DWORD)>& read,
+             const std::function<bool(DWORD, DWORD)>& too_long);
 
 // Tells whether a last-error value means that the file does not exist.
 bool is_missing_file(DWORD error);

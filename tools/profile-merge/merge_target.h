@@ -5,15 +5,16 @@
 // locked, atomic replace when the file is flushed; dropping them is discard_profile_changes.
 // Windows (win32/merge_target.cpp): the system writes each profile edit to the file at once, so
 // the walk writes to a copy of the destination in the same directory, which replaces the
-// destination in one step (MoveFileExA) under a lock that a second merge into the same
-// destination waits for.
+// destination in one step under a lock on the destination itself that a second merge into it
+// waits for.
 #pragma once
 
 #include "winapi.h"
 
-// Prepares the merge into destination (on Windows: takes the lock, waiting a bounded time).
-// Returns FALSE, with the last error set, when the destination cannot be merged into.
-BOOL begin_merge(LPCSTR destination);
+// Prepares the merge of source into destination (on Windows: takes the lock, waiting a bounded
+// time, and removes what killed merges left beside the destination, never source). Returns
+// FALSE, with the last error set, when the destination cannot be merged into.
+BOOL begin_merge(LPCSTR source, LPCSTR destination);
 
 // Sets key in section to value, or removes the key when value is null. A value that would not
 // read back as written (outer blanks or outer quotes) is written quoted; a name or value that

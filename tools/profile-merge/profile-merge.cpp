@@ -20,7 +20,7 @@ int merge(LPCSTR source, LPCSTR destination) {
         return is_missing_file(GetLastError()) ? 0 : report_file_failure("read", source);
     }
     for (const char* section : first_copies(*sections)) {
-        const auto keys = read_whole_list(section, source);
+        const auto keys = read_key_names(section, source);
         if (!keys) {
             return report_file_failure("read", source);
         }
@@ -49,7 +49,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR lpCmdLine, int) {
     if (names.destination == nullptr) {
         return report_usage("SOURCE DESTINATION");
     }
-    if (!begin_merge(names.destination)) {
+    if (!begin_merge(names.source, names.destination)) {
         return report_file_failure("write", names.destination);
     }
     const int status = merge(names.source, names.destination);

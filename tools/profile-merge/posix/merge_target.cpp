@@ -8,7 +8,7 @@ LPCSTR g_destination = nullptr;
 bool g_committed = false;
 } // namespace
 
-BOOL begin_merge(LPCSTR destination) {
+BOOL begin_merge(LPCSTR, LPCSTR destination) {
     g_destination = destination;
     g_committed = false;
     return TRUE;

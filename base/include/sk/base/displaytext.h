@@ -40,4 +40,10 @@ Charset locale_charset(const char* lc_all, const char* lc_ctype, const char* lan
 // locale_charset() of this process's environment: what its terminal and its stderr get.
 Charset output_charset();
 
+// text as this process's stderr is to get it: shown by display_text, then on POSIX in the
+// output_charset(); on Windows, whose programs do not read the locale variables, in the
+// console's output code page when stderr is a console, otherwise in the ANSI code page (a
+// character the code page lacks becomes '?'). Per system: posix/ or win32/output_text.cpp.
+std::string output_text(std::string_view text);
+
 } // namespace sk::text
