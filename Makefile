@@ -1,5 +1,5 @@
 # The commands the README names. Each one sets up what it needs first.
-.PHONY: setup build test demo bench fuzz asan lint package clean windows test-windows dist
+.PHONY: setup build test demo bench fuzz asan lint package portable clean windows test-windows dist
 
 setup:
 	@scripts/setup
@@ -29,7 +29,10 @@ test-windows: windows
 dist: windows
 	@scripts/dist
 
-demo: build
+# Only what the demo runs (the CMake target kit), not the tests.
+demo: setup
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target kit
 	@scripts/demo
 
 bench: build
@@ -52,6 +55,13 @@ package: build
 	@rm -rf build/package
 	@cpack --config build/CPackConfig.cmake
 	@lintian --fail-on error build/package/setupkit_*.deb
+
+# The release binaries built in a Debian 11 (bullseye) build root (made once per machine in
+# /var/cache/setupkit-bullseye), packed as .deb, .rpm and tarball in build/portable/, then run
+# there and here (tests/install/portable.sh).
+portable: setup
+	@scripts/setup portable
+	@scripts/portable
 
 # clang-tidy over the sources of both builds (the Windows ones through the cross build's compile
 # commands).

@@ -223,7 +223,7 @@ std::string catalog_directory(const char* env_value, const std::string& library_
     if (env_value != nullptr && *env_value != '\0') {
         return env_value;
     }
-    return join_path(library_dir, "../share/setupkit/catalog");
+    return join_path(library_dir, kCatalogFromLibrary);
 }
 
 bool copy_text(std::string_view text, char* buffer) {

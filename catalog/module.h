@@ -41,7 +41,7 @@ bool read_module_file(const std::string& path, std::string& content,
                       std::vector<std::string>& diagnostics);
 
 // The catalog directory: env_value when it is set and not empty, otherwise
-// "<library_dir>/../share/setupkit/catalog" (with the system's separator).
+// "<library_dir>/<kCatalogFromLibrary>" (with the system's separator).
 std::string catalog_directory(const char* env_value, const std::string& library_dir);
 
 // Writes text into buffer NUL-terminated, cut at 1,027 bytes so that it never writes more than
@@ -50,6 +50,8 @@ bool copy_text(std::string_view text, char* buffer);
 
 // The directory that holds this library's file, "" when it cannot be told (system-specific).
 std::string library_directory();
+// The default catalog relative to that directory (system-specific: the tree's layout differs).
+extern const char* const kCatalogFromLibrary;
 
 // File system helpers, one definition per system (posix/files.cpp, win32/files.cpp). Paths are
 // the system's bytes on POSIX and UTF-8 on Windows, where they reach the wide operations.

@@ -1,5 +1,6 @@
 # The Windows tree, as the zip of `make dist` holds it below setupkit-<version>-win32\:
 #   README.txt               what the programs do and how a batch file uses them (CRLF)
+#   LICENSE.txt              the zlib licence (CRLF)
 #   bin\                     the five programs and DRENLIB.dll, which Windows finds beside them
 #   share\setupkit\catalog\  the sample catalog, found at <DLL dir>\..\share\setupkit\catalog
 install(TARGETS notice-prompt continue-prompt shutdown-prompt profile-merge install-probe drenlib
@@ -11,4 +12,6 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/catalog/modules/
 set(SK_README_TXT ${CMAKE_BINARY_DIR}/README.txt)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/win32/README.txt ${SK_README_TXT}
   @ONLY NEWLINE_STYLE CRLF)
-install(FILES ${SK_README_TXT} DESTINATION .)
+set(SK_LICENSE_TXT ${CMAKE_BINARY_DIR}/LICENSE.txt)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${SK_LICENSE_TXT} @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${SK_README_TXT} ${SK_LICENSE_TXT} DESTINATION .)

@@ -1,19 +1,29 @@
 # The installed tree: an FHS layout below any prefix.
 #   bin/                   the five programs and setupkit-catalog
-#   lib/libdrenlib.so      the catalog library, found through the prompts' run path $ORIGIN/../lib
-#   lib/setupkit/          the GTK dialog helper program, found at <program dir>/../lib/setupkit
-#   share/setupkit/catalog the sample catalog, found at <library dir>/../share/setupkit/catalog
-#   share/man/man1, man5   the manual pages
+#   lib/<triplet>/setupkit/ the kit's private directory (cmake/install-layout.cmake): the catalog
+#                          library libdrenlib.so, found through the prompts' run path
+#                          $ORIGIN/../lib/<triplet>/setupkit, and the GTK dialog helper program,
+#                          found at <program dir>/../lib/<triplet>/setupkit
+#   share/setupkit/catalog the sample catalog, found at <library dir>/../../../share/setupkit/catalog
+#   share/man/man1, 5, 7   the manual pages
 #   share/doc/setupkit     copyright and changelog
-# Every one of those links is relative, so the tree works wherever it is put; for the same reason
-# the library directory is lib/ itself, never a multiarch lib/<triplet> that GNUInstallDirs may
-# choose for /usr.
+# The catalog library is no public library (no other program links it, it has no soname
+# version), so it stays out of the loader's search path. Every one of those links is relative, so
+# the tree works wherever it is put, below any prefix.
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/install-win32.cmake)
   return()
 endif()
 
-set(SK_INSTALL_LIBDIR lib)
+set(SK_INSTALL_LIBDIR ${SK_PRIVATE_LIBDIR})
+
+# The kit alone, as `make demo` builds it: the programs, the catalog library with its sample
+# catalog and the GTK dialog helper, none of the tests, fuzzers or benchmarks.
+add_custom_target(kit DEPENDS notice-prompt continue-prompt shutdown-prompt profile-merge
+  install-probe drenlib drenlib_catalog)
+if(TARGET messagebox-gtk)
+  add_dependencies(kit messagebox-gtk)
+endif()
 
 install(TARGETS notice-prompt continue-prompt shutdown-prompt profile-merge install-probe
   setupkit-catalog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -50,3 +60,5 @@ sk_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${SK_DOC_DIR}/changelog.Debian
 add_custom_target(sk_docs ALL DEPENDS ${SK_DOC_OUTPUTS})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${SK_DOC_DIR}/changelog.Debian.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME setupkit)

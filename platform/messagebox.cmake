@@ -8,10 +8,13 @@ if(SK_SIDE STREQUAL posix)
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox_signals.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox_gtk.cpp)
   target_include_directories(sk_messagebox PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix)
-  target_link_libraries(sk_messagebox PUBLIC sk_winapi sk_base PRIVATE sk_prompt_timeout)
+  # pthread_sigmask: libpthread before glibc 2.34.
+  find_package(Threads REQUIRED)
+  target_link_libraries(sk_messagebox PUBLIC sk_winapi sk_base PRIVATE sk_prompt_timeout
+    Threads::Threads)
   # The helper's place relative to the programs' directory, the same in the build tree and in
-  # an installed one (cmake/install.cmake).
-  set(SK_GTK_HELPER_DIR lib/setupkit CACHE INTERNAL "the GTK dialog helper's directory")
+  # an installed one (cmake/install.cmake): the kit's private directory.
+  set(SK_GTK_HELPER_DIR ${SK_PRIVATE_LIBDIR} CACHE INTERNAL "the GTK dialog helper's directory")
   target_compile_definitions(sk_messagebox PRIVATE
     SK_GTK_HELPER_FROM_BIN="../${SK_GTK_HELPER_DIR}/messagebox-gtk")
 
@@ -25,7 +28,7 @@ if(SK_SIDE STREQUAL posix)
     target_include_directories(sk_gtk_text PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix/gtk)
     target_link_libraries(sk_gtk_text PUBLIC PkgConfig::SK_GTK3 PRIVATE sk_base)
 
-    # <build>/lib/setupkit/messagebox-gtk, found from the program's directory at run time.
+    # <build>/<private lib dir>/messagebox-gtk, found from the program's directory at run time.
     add_executable(messagebox-gtk
       ${CMAKE_CURRENT_LIST_DIR}/posix/gtk/main.cpp
       ${CMAKE_CURRENT_LIST_DIR}/posix/gtk/dialog.cpp)

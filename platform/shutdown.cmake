@@ -5,6 +5,8 @@
 if(SK_SIDE STREQUAL posix)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SK_LIBSYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+  # The event's timed wait is a condition variable: libpthread before glibc 2.34.
+  find_package(Threads REQUIRED)
 
   add_library(sk_shutdown STATIC
     posix/event.cpp
@@ -12,7 +14,7 @@ if(SK_SIDE STREQUAL posix)
     posix/shutdown_request.cpp)
   target_link_libraries(sk_shutdown
     PUBLIC sk_winapi
-    PRIVATE sk_lasterror sk_base PkgConfig::SK_LIBSYSTEMD)
+    PRIVATE sk_lasterror sk_base PkgConfig::SK_LIBSYSTEMD Threads::Threads)
 else()
   add_library(sk_shutdown STATIC win32/shutdown_request.cpp)
   target_link_libraries(sk_shutdown PUBLIC sk_winapi user32 advapi32 PRIVATE sk_lasterror sk_base)

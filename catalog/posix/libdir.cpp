@@ -5,6 +5,10 @@
 
 namespace catalog {
 
+// The library is the kit's own, kept in its private directory beside the GTK plugin; the build
+// tells how far that lies from share/ (cmake/install-layout.cmake).
+const char* const kCatalogFromLibrary = SK_CATALOG_FROM_LIBRARY;
+
 std::string library_directory() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&library_directory), &info) == 0 ||

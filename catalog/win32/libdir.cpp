@@ -6,6 +6,9 @@
 
 namespace catalog {
 
+// DRENLIB.dll lies in bin\ beside the programs, where Windows looks for a program's DLLs.
+const char* const kCatalogFromLibrary = "../share/setupkit/catalog";
+
 std::string library_directory() {
     HMODULE self = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |

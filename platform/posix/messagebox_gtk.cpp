@@ -20,13 +20,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "sk/base/child.h"
-#include "sk/base/diag.h"
-#include "sk/base/fd.h"
 #include "messagebox_gtk.h"
 #include "messagebox_gtk_helper.h"
 #include "messagebox_signals.h"
 #include "prompt_timeout.h"
+#include "sk/base/child.h"
+#include "sk/base/diag.h"
+#include "sk/base/fd.h"
 #include "sk/base/read_link.h"
 
 namespace sk::mbox {
@@ -257,7 +257,7 @@ int gtk_show(const Request& request, std::string* why) {
     if (answer != kGtkTimedOut) {
         return answer;
     }
-    report("\"" + request.caption + "\" closed unanswered after " + std::to_string(timeout) +
+    report("\"" + request.caption + "\": closed unanswered after " + std::to_string(timeout) +
            (timeout == 1 ? " second" : " seconds") + " (SETUPKIT_TIMEOUT), taken as " +
            (request.buttons == Buttons::yes_no ? "No" : "OK"));
     return dismissed_answer(request);

@@ -102,7 +102,7 @@ TEST(ProfileRead, SetsTheLastError) {
     ::chmod((dir / "secret.ini").c_str(), 0200);
     ::mkdir((dir / "folder.ini").c_str(), 0755);
     ::mkfifo((dir / "fifo.ini").c_str(), 0644);
-    ::symlink("loop.ini", (dir / "loop.ini").c_str());
+    ASSERT_EQ(::symlink("loop.ini", (dir / "loop.ini").c_str()), 0);
     struct Case {
         const char* what;
         std::string file;
@@ -156,7 +156,7 @@ TEST(ProfileWrite, RefusesAndFailsWithAReason) {
     scratch::write(ok, "[s]\nk=v\n");
     ::mkdir((dir / "folder.ini").c_str(), 0755);
     ::mkfifo((dir / "fifo.ini").c_str(), 0644);
-    ::symlink("loop.ini", (dir / "loop.ini").c_str());
+    ASSERT_EQ(::symlink("loop.ini", (dir / "loop.ini").c_str()), 0);
     struct Case {
         const char* what;
         LPCSTR section, key, value;

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs every program of an installed tree from there, with nothing of the build tree in reach:
-# the prompts must find the catalog library through their run path, the catalog next to it and
-# the GTK dialog helper below lib/; the profile tools must work on files as they do in the build tree.
+# the prompts must find the catalog library through their run path in the kit's private
+# lib/<triplet>/setupkit/, the catalog from there and the GTK dialog helper beside it; the profile
+# tools must work on files as they do in the build tree.
 # Usage: check_tree.sh PREFIX SOURCE_DIR   (PREFIX holds bin/, lib/, share/)
 # Sourced pieces: fail, expect_exit, $work (tests/tools/lib.sh).
 prefix=$1
 src=$2
+private=lib/$(gcc -print-multiarch)/setupkit
 here=$(dirname "$0")
 source "$src/tests/tools/lib.sh"
 unset LD_LIBRARY_PATH DRENLIB_CATALOG SETUPKIT_DRIVES
@@ -13,10 +15,19 @@ unset LD_LIBRARY_PATH DRENLIB_CATALOG SETUPKIT_DRIVES
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/setupkit-test-no-system-bus
 
 for f in bin/notice-prompt bin/continue-prompt bin/shutdown-prompt bin/profile-merge \
-    bin/install-probe bin/setupkit-catalog lib/libdrenlib.so lib/setupkit/messagebox-gtk \
+    bin/install-probe bin/setupkit-catalog $private/libdrenlib.so $private/messagebox-gtk \
     share/setupkit/catalog/INSNOTE.cat share/setupkit/catalog/DSMSG.cat \
     share/setupkit/catalog/INSSD.cat; do
   [[ -f $prefix/$f ]] || fail "$f is not installed"
+done
+
+# The library is private to the kit: nothing of it in the loader's search path, and each prompt
+# finds it through a run path relative to itself.
+public=$(find "$prefix/lib" -maxdepth 2 -name '*.so*')
+[[ -z $public ]] || fail "a library where the loader looks: $public"
+for program in notice-prompt continue-prompt shutdown-prompt; do
+  runpath=$(readelf -d "$prefix/bin/$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+  [[ $runpath == "\$ORIGIN/../$private" ]] || fail "$program has the run path '$runpath'"
 done
 
 # setupkit-catalog finds the tree's own catalog, and finds nothing wrong with it.
@@ -37,22 +48,6 @@ for expected in notice-prompt:INSNOTE::0 continue-prompt:DSMSG:y:0 continue-prom
   grep -q "Installed $module title" "$work/shown" ||
     fail "$program did not show the installed catalog: $(head -c 300 "$work/shown") $(cat "$work/err")"
 done
-for expected in notice-prompt:0 continue-prompt:1 shutdown-prompt:0; do
-  program=${expected%:*}
-  SETUPKIT_FRONTEND=none timeout 10 "$prefix/bin/$program" </dev/null >/dev/null 2>"$work/err"
-  expect_exit "$program with no box" "${expected#*:}" $?
-  # The one line saying no box can be shown, under the program's name; the catalog says nothing.
-  [[ $(wc -l <"$work/err") == 1 ]] && grep -q "^$program: cannot show the message box " "$work/err" ||
-    fail "$program: $(cat "$work/err")"
-done
-
-# The plugin is found in the tree and loads with GTK: a display that cannot be opened is then
-# the only complaint.
-DISPLAY=unix:/nonexistent/setupkit-test-display SETUPKIT_FRONTEND=gtk timeout 20 \
-  "$prefix/bin/notice-prompt" </dev/null >/dev/null 2>"$work/err"
-grep -q 'cannot open the display' "$work/err" && ! grep -q 'cannot load' "$work/err" ||
-  fail "the GTK plugin of the tree did not load: $(cat "$work/err")"
-
 # profile-merge on scratch files.
 printf '[Options]\nColour=blue\nLegacy=\n[New]\nKey=1\n' >"$work/source.ini"
 printf '; kept\n[options]\nLegacy=yes\nColour=red\nOwn=mine\n' >"$work/dest.ini"
@@ -63,11 +58,8 @@ expect_same "profile-merge result" "$work/dest.ini" "$work/want.ini"
 "$prefix/bin/profile-merge" "$work/source.ini" 2>/dev/null
 expect_exit "profile-merge with one name" 2 $?
 
-# install-probe on each sample drive tree.
-for expected in aborted:1 succeeded:2 unfinished:0; do
-  SETUPKIT_DRIVES="$src/samples/drives/${expected%:*}" "$prefix/bin/install-probe"
-  expect_exit "install-probe on ${expected%:*}" "${expected#*:}" $?
-done
+# No box, the GTK dialog helper, install-probe: as the portable build checks them in its root.
+"$here/run_programs.sh" "$prefix" "$src/samples/drives" >/dev/null || failures=$((failures + 1))
 
 ((failures == 0)) && echo "the tree in $prefix works"
 exit $((failures > 0))

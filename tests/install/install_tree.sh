@@ -15,10 +15,12 @@ DESTDIR=$work/root cmake --install "$build" --prefix /opt/setupkit >"$work/log" 
 tree=$work/root/opt/setupkit
 
 for page in man1/notice-prompt.1 man1/continue-prompt.1 man1/shutdown-prompt.1 \
-    man1/profile-merge.1 man1/install-probe.1 man1/setupkit-catalog.1 man5/setupkit-catalog.5 man5/setupkit-ini.5; do
+    man1/profile-merge.1 man1/install-probe.1 man1/setupkit-catalog.1 man5/setupkit-catalog.5 \
+    man5/setupkit-ini.5 man7/setupkit.7; do
   [[ -f $tree/share/man/$page.gz ]] || fail "share/man/$page.gz is not installed"
 done
 man -M "$tree/share/man" -w install-probe >/dev/null 2>&1 || fail "man does not find install-probe(1) in the tree"
+man -M "$tree/share/man" -w 7 setupkit >/dev/null 2>&1 || fail "man does not find setupkit(7) in the tree"
 [[ -f $tree/share/doc/setupkit/copyright ]] || fail "share/doc/setupkit/copyright is not installed"
 
 "$(dirname "$0")/check_tree.sh" "$tree" "$src" || failures=$((failures + 1))

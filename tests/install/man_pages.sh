@@ -22,8 +22,15 @@ for program in notice-prompt continue-prompt shutdown-prompt profile-merge insta
     grep -qx "\.SH \"\?$section\"\?" "$page" || fail "$program.1 has no $section section"
   done
 done
-for page in setupkit-catalog.5 setupkit-ini.5; do
+for page in setupkit-catalog.5 setupkit-ini.5 setupkit.7; do
   [[ -f $dir/$page ]] || fail "$page is missing"
+done
+# The overview names every program and every variable the kit reads.
+for name in notice-prompt continue-prompt shutdown-prompt profile-merge install-probe \
+    SETUPKIT_ANSWER SETUPKIT_TIMEOUT SETUPKIT_FRONTEND SETUPKIT_DRIVES DRENLIB_CATALOG \
+    LANGUAGE LC_ALL LC_MESSAGES LANG; do
+  MANWIDTH=80 man -l "$dir/setupkit.7" 2>/dev/null | grep -q -- "\b$name\b" ||
+    fail "setupkit(7) does not name $name"
 done
 
 ((failures == 0)) && echo "every manual page formats cleanly"

@@ -449,7 +449,7 @@ class Gtk(DialogCase):
                 code, out, err = self.finish(p)
                 took = time.monotonic() - started
                 self.assertEqual((code, out), (expected, f"answer={expected}\n"), err)
-                self.assertEqual(err, f'messagebox-probe: "{title}" {note}')
+                self.assertEqual(err, f'messagebox-probe: "{title}": {note}')
                 self.assertTrue(2 <= took < 8, took)
 
     def test_time_out_answered_in_time_or_none(self):

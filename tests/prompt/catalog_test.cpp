@@ -176,11 +176,13 @@ TEST(CatalogLookup, SaysWhenTheCatalogDirectoryIsNoDirectory) {
 }
 
 TEST(CatalogLookup, DirectoryComesFromTheEnvironmentOrLiesNextToTheLibrary) {
-    EXPECT_EQ(catalog::catalog_directory("/x/cat", "/opt/kit/lib"), "/x/cat");
-    EXPECT_EQ(catalog::catalog_directory("", "/opt/kit/lib"),
-              "/opt/kit/lib/../share/setupkit/catalog");
-    EXPECT_EQ(catalog::catalog_directory(nullptr, "/opt/kit/lib"),
-              "/opt/kit/lib/../share/setupkit/catalog");
+    // The library lies in the kit's private directory below the prefix, the catalog in share/.
+    const std::string library_dir = "/opt/kit/" SK_PRIVATE_LIBDIR;
+    EXPECT_EQ(catalog::catalog_directory("/x/cat", library_dir), "/x/cat");
+    for (const char* unset : {"", static_cast<const char*>(nullptr)}) {
+        const std::filesystem::path dir = catalog::catalog_directory(unset, library_dir);
+        EXPECT_EQ(dir.lexically_normal(), "/opt/kit/share/setupkit/catalog") << dir;
+    }
 }
 
 // The C interface of the built library, pointed at a fixture catalog through DRENLIB_CATALOG.
@@ -269,12 +271,13 @@ TEST_F(CatalogLibrary, UnknownNumberOrModuleGivesAVisiblePlaceholder) {
 TEST(CatalogLibraryFile, WithoutTheEnvironmentReadsTheCatalogNextToTheLibrary) {
     // A copy of the library in a tree of its own must read that tree's catalog.
     TempDir tree;
-    fs::create_directories(tree.path() / "lib");
-    fs::copy_file(DRENLIB_FILE, tree.path() / "lib/libdrenlib.so");
+    fs::create_directories(tree.path() / SK_PRIVATE_LIBDIR);
+    fs::copy_file(DRENLIB_FILE, tree.path() / SK_PRIVATE_LIBDIR / "libdrenlib.so");
     tree.write_file("share/setupkit/catalog/HERE.cat", "1601 from the copy's tree\n");
     unsetenv("DRENLIB_CATALOG");
 
-    void* lib = dlopen((tree.path() / "lib/libdrenlib.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* lib = dlopen((tree.path() / SK_PRIVATE_LIBDIR / "libdrenlib.so").c_str(),
+                       RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     auto startup = reinterpret_cast<int (*)(uint32_t*)>(dlsym(lib, "CatalogStartup"));
     auto select = reinterpret_cast<int (*)(const char*)>(dlsym(lib, "CatalogSelectModule"));

@@ -18,13 +18,15 @@ exports=$(nm -D --defined-only "$lib" | awk '$2 == "T" { print $3 }' | sort | tr
 [[ $exports == "CatalogGetText CatalogSelectModule CatalogStartup " ]] ||
   fail "the library exports: $exports"
 
+# The library's directory as the programs name it, relative to their own.
+libdir=$(realpath --relative-to="$bin" "$(dirname "$lib")")
 for program in notice-prompt continue-prompt shutdown-prompt; do
   dynamic=$(readelf -d "$bin/$program")
   grep -q 'NEEDED.*\[libdrenlib.so\]' <<<"$dynamic" || fail "$program does not bind libdrenlib.so"
-  grep -q 'R\(UN\)\?PATH.*\[\$ORIGIN/../lib\]' <<<"$dynamic" ||
-    fail "$program does not look for it in \$ORIGIN/../lib"
+  grep -qF "path: [\$ORIGIN/$libdir]" <<<"$dynamic" ||
+    fail "$program does not look for it in \$ORIGIN/$libdir"
 
-  # A copy whose ../lib holds no catalog library must not start: the loader refuses it, and
+  # A copy with no catalog library where its run path points must not start: the loader refuses it, and
   # with the terminal frontend and no terminal nothing at all reaches the output.
   mkdir -p "$work/alone/bin"
   cp "$bin/$program" "$work/alone/bin/"

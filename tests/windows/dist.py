@@ -3,7 +3,10 @@
 directory, checks what each holds, unpacks the zip onto drive C of the test run's Wine prefix
 and runs the programs from there: install-probe (directly and from a batch file that tests
 errorlevel) and continue-prompt on a private Xvfb display, with nothing but the unpacked tree to
-find DRENLIB.dll and the sample catalog in.
+find DRENLIB.dll and the sample catalog in; and the README's batch file, as README.md and the
+zip's README.txt both show it, run from a folder whose name has a space: after Yes it copies and
+merges, and with DRENLIB.dll removed (the prompt cannot start: a negative exit code) it stops
+before changing anything.
 
 Needs WINEPREFIX of the test run (run-tests), SK_SOURCE (the source tree), SK_BIN (the build's
 bin/, for prompts.py) and OBJDUMP."""
@@ -15,6 +18,7 @@ import subprocess
 import sys
 import tarfile
 import tempfile
+import time
 import unittest
 import zipfile
 
@@ -59,7 +63,7 @@ class Archives(unittest.TestCase):
             files = {n for n in z.namelist() if not n.endswith("/")}
             readme = z.read(f"{TOP}/README.txt")
         modules = sorted(os.listdir(os.path.join(SOURCE, "catalog", "modules")))
-        expected = ({f"{TOP}/README.txt", f"{TOP}/bin/DRENLIB.dll"}
+        expected = ({f"{TOP}/README.txt", f"{TOP}/LICENSE.txt", f"{TOP}/bin/DRENLIB.dll"}
                     | {f"{TOP}/bin/{p}.exe" for p in PROGRAMS}
                     | {f"{TOP}/share/setupkit/catalog/{m}" for m in modules})
         self.assertEqual(files, expected)
@@ -68,6 +72,10 @@ class Archives(unittest.TestCase):
         self.assertFalse([l for l in lines if b"\n" in l or b"\r" in l],
                          "README.txt has a line end other than CRLF")
         self.assertIn(f"setupkit {VERSION}".encode(), readme)
+        with open(os.path.join(SOURCE, "LICENSE"), "rb") as f:
+            licence = f.read()
+        with zipfile.ZipFile(os.path.join(DIST, TOP + ".zip")) as z:
+            self.assertEqual(z.read(f"{TOP}/LICENSE.txt"), licence.replace(b"\n", b"\r\n"))
         for word in PROGRAMS + ["DRENLIB_CATALOG", "if errorlevel", "share\\setupkit\\catalog"]:
             self.assertIn(word.encode(), readme)
 
@@ -87,6 +95,7 @@ class Archives(unittest.TestCase):
         self.assertEqual(sorted(n[len(prefix):] for n in names), sorted(committed))
         for wanted in ["CMakeLists.txt", "README.md", "Makefile", "scripts/dist"]:
             self.assertIn(prefix + wanted, names)
+        self.assertIn(prefix + "LICENSE", names)
         self.assertFalse([n for n in names if re.match(r"[^/]+/build(-[^/]*)?/", n)])
 
 
@@ -138,6 +147,113 @@ class UnpackedProbe(unittest.TestCase):
                 r = subprocess.run(["wine", "cmd", "/c", "C:\\setupkit\\probe.bat"], cwd="/",
                                    stdin=subprocess.DEVNULL, capture_output=True, text=True)
                 self.assertEqual(r.stdout.strip(), said, r.stderr)
+
+
+def readme_batch_file():
+    """The batch example of README.md, checked to be the one README.txt of the zip shows."""
+    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+        shown = re.search(r"<!-- example: install.bat -->\n```bat\n(.*?)```", f.read(),
+                          re.S).group(1)
+    with zipfile.ZipFile(os.path.join(DIST, TOP + ".zip")) as z:
+        txt = z.read(f"{TOP}/README.txt").decode().replace("\r\n", "\n")
+    lines = txt[txt.index("    @echo off\n"):].split("\n")
+    end = next(i for i, line in enumerate(lines) if line and not line.startswith("    "))
+    indented = "".join(line[4:] + "\n" for line in lines[:end]).rstrip("\n") + "\n"
+    return shown, indented
+
+
+class ReadmeBatchFile(prompts.WineDesktop):
+    """The README's batch file in C:\\Tulex setup\\ with files\\ and defaults.ini beside it,
+    the unpacked bin\\ on PATH and status files of its own."""
+
+    STATUS = UnpackedProbe.STATUS
+    SETUP = os.path.join(C, "Tulex setup")
+    TULEX_INI = os.path.join(C, "tuw", "tulex.ini")
+    INSTALLED = os.path.join(C, "tulex", "readme.txt")
+    DLL = os.path.join(UNPACKED, TOP, "bin", "DRENLIB.dll")
+
+    @classmethod
+    def setUpClass(cls):
+        prompts.restart_wineserver(os.environ)
+
+    @classmethod
+    def tearDownClass(cls):
+        prompts.restart_wineserver(os.environ, session=True)
+
+    def setUp(self):
+        super().setUp()
+        self.env.pop("DRENLIB_CATALOG")
+        self.env["WINEPATH"] = WIN_BIN
+        shown, in_zip = readme_batch_file()
+        self.assertEqual(shown, in_zip, "README.md and README.txt show different batch files")
+        UnpackedProbe.clear(self)
+        self.addCleanup(UnpackedProbe.clear, self)
+        for path in (self.SETUP, os.path.dirname(self.INSTALLED)):
+            shutil.rmtree(path, ignore_errors=True)
+            self.addCleanup(shutil.rmtree, path, True)
+        os.makedirs(os.path.join(self.SETUP, "files"))
+        os.makedirs(os.path.dirname(self.TULEX_INI), exist_ok=True)
+        with open(os.path.join(self.SETUP, "install.bat"), "w", newline="\r\n") as f:
+            f.write(shown)
+        with open(os.path.join(self.SETUP, "files", "readme.txt"), "w") as f:
+            f.write("Tulex\n")
+        with open(os.path.join(self.SETUP, "defaults.ini"), "w", newline="\r\n") as f:
+            f.write("[Options]\nColour=blue\n")
+        with open(self.TULEX_INI, "w", newline="\r\n") as f:
+            f.write("[Options]\nOwn=mine\n")
+
+    def tulex_ini(self):
+        with open(self.TULEX_INI) as f:
+            return f.read().split()
+
+    def run_batch(self):
+        """Starts the batch file as cmd runs it; its output goes to self.out."""
+        out = tempfile.TemporaryFile(mode="w+")
+        self.stack.callback(out.close)
+        self.out = out
+        p = subprocess.Popen(["wine", "cmd", "/c", "C:\\Tulex setup\\install.bat"],
+                             env=self.env, stdin=subprocess.DEVNULL, stdout=out,
+                             stderr=subprocess.STDOUT)
+        p.stderr_file = out
+        self.procs.append(p)
+        return p
+
+    def test_a_prompt_that_cannot_start_stops_the_batch_file_before_any_change(self):
+        os.rename(self.DLL, self.DLL + ".away")
+        self.addCleanup(os.rename, self.DLL + ".away", self.DLL)
+        code, said = self.finish(self.run_batch())
+        self.assertEqual(code, 1, said)
+        self.assertIn("Setup is broken", said)
+        self.assertFalse(os.path.exists(self.INSTALLED), "files were copied")
+        self.assertEqual(self.tulex_ini(), ["[Options]", "Own=mine"])
+
+    def test_after_yes_the_batch_file_copies_and_merges(self):
+        p = self.run_batch()
+        for key in ("Return", "Return", "n"):  # continue-prompt Yes, notice OK, shutdown No
+            self.answer_next_box(p, key)
+        code, err = self.finish(p)
+        self.assertEqual(code, 0, err)
+        self.assertTrue(os.path.exists(self.INSTALLED), "files were not copied")
+        self.assertEqual(self.tulex_ini(), ["[Options]", "Own=mine", "Colour=blue"])
+
+    def answer_next_box(self, p, key):
+        """Types key into the next box (the three share the sample catalog's title, and may
+        share a window id too: each gets the X resources of the one before) until it goes away."""
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and p.poll() is None:
+            ids = prompts.desktop.xdotool(self.env, "search", "--onlyvisible", "--name",
+                                          "^Tulex Setup$").stdout.split()
+            if not ids:
+                time.sleep(0.2)
+                continue
+            for _ in range(10):
+                prompts.desktop.press(self.env, ids[0], key)
+                time.sleep(1)
+                if ids[0] not in prompts.desktop.xdotool(
+                        self.env, "search", "--onlyvisible", "--name", "^Tulex Setup$").stdout.split():
+                    return
+            self.fail(f"the box did not take {key}")
+        self.fail(f"no box to answer with {key}; exit code {p.poll()}")
 
 
 class UnpackedPrompt(prompts.WineDesktop):

@@ -39,15 +39,16 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 done, 1 problems found or the work could not be done, 2 bad usage.\n";
 
-// The catalog the prompts of this installation read: $DRENLIB_CATALOG, else the catalog
-// beside the program's own directory (bin/../share/setupkit/catalog).
+// The catalog the prompts of this installation read: $DRENLIB_CATALOG, else the one the catalog
+// library finds from its directory, the kit's private one seen from bin/.
 std::string default_catalog() {
     std::string program;
     std::string bin = ".";
     if (sk::read_link("/proc/self/exe", program) == 0) {
         bin = std::filesystem::path(program).parent_path().string();
     }
-    return catalog::catalog_directory(std::getenv("DRENLIB_CATALOG"), bin);
+    return catalog::catalog_directory(std::getenv("DRENLIB_CATALOG"),
+                                      bin + "/" SK_PRIVATE_LIBDIR_FROM_BIN);
 }
 
 void write_out(const std::string& text) {

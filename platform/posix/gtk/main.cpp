@@ -10,10 +10,10 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include "sk/base/diag.h"
 #include "dialog.h"
 #include "glib_log.h"
 #include "messagebox_gtk_helper.h"
+#include "sk/base/diag.h"
 #include "sk/base/standard_fds.h"
 #include "sk/base/write_all.h"
 

@@ -1,10 +1,10 @@
 // Key names on Windows, from the lines of the section (GetPrivateProfileSectionA): the system's
 // key list ends at a line with an empty key name, so the keys after it would go unseen. A line
-// names a key by the INI rules the POSIX layer reads by: the blank-trimmed text before its first
-// `=`, when that is not empty and does not begin with `;`.
+// names a key by the INI rules the POSIX layer reads by (inifile/rules.h, linked alone): the
+// blank-trimmed text before its first `=`, when that is not empty and the line no comment.
 #include <string_view>
 
-#include "inifile/document.h"
+#include "inifile/rules.h"
 #include "wholeread.h"
 
 std::optional<NameList> read_key_names(LPCSTR section, LPCSTR file) {
@@ -26,16 +26,10 @@ std::optional<NameList> read_key_names(LPCSTR section, LPCSTR file) {
     for (std::size_t at = 0; at < length;) {
         const std::string_view line(lines.data() + at);
         at += line.size() + 1;
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            continue;
+        if (const auto key = ini::read_key_line(line)) {
+            names.insert(names.end(), key->name.begin(), key->name.end());
+            names.push_back('\0');
         }
-        const std::string_view key = ini::trim(line.substr(0, equals));
-        if (key.empty() || key.front() == ';') {
-            continue;
-        }
-        names.insert(names.end(), key.begin(), key.end());
-        names.push_back('\0');
     }
     const std::size_t names_length = names.size();
     names.push_back('\0');

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "inifile/document.h"
+#include "inifile/rules.h"
 #include "merge_target.h"
 #include "sk/base/replace_file.h"
 
