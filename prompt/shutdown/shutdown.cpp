@@ -2,6 +2,7 @@
 // seconds and asks the system to shut down. The exit code is the frame's 0 either way.
 #include "prompt.h"
 #include "shutdown_notice.h"
+#include "shutdown_request.h"
 
 namespace {
 constexpr UINT kStyle = MB_YESNO | MB_ICONINFORMATION;
@@ -25,7 +26,7 @@ BOOL CPromptApp::InitInstance() {
         sk::announce_shutdown(kPauseMs / 1000);
         HANDLE hPause = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         WaitForSingleObject(hPause, kPauseMs);
-        ExitWindowsEx(EWX_SHUTDOWN, 0);
+        request_shutdown(EWX_SHUTDOWN, 0);
     }
     return FALSE;
 }
