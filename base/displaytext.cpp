@@ -1,7 +1,9 @@
 // See displaytext.h.
 #include "sk/base/displaytext.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <span>
 
 #include "sk/base/ascii.h"
 
@@ -57,6 +59,40 @@ bool is_control(char32_t c) {
     return (c < 0x20 && c != '\n' && c != '\t') || (c >= 0x7F && c <= 0x9F);
 }
 
+struct Range {
+    char32_t first;
+    char32_t last;
+};
+
+bool in(std::span<const Range> ranges, char32_t c) {
+    return std::ranges::any_of(ranges, [c](Range r) { return c >= r.first && c <= r.last; });
+}
+
+// Characters a reader cannot see that change how the text around them reads.
+constexpr Range kInvisible[] = {
+    {0x061C, 0x061C}, {0x200B, 0x200F}, {0x2028, 0x202E},
+    {0x2060, 0x2064}, {0x2066, 0x2069}, {0xFEFF, 0xFEFF},
+};
+
+// Characters that take no column of their own: combining marks of the common blocks, the
+// Hangul medial and final jamo, variation selectors, and the invisible ones.
+constexpr Range kZeroWidth[] = {
+    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF}, {0x05C1, 0x05C2},
+    {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x061A}, {0x064B, 0x065F}, {0x0670, 0x0670},
+    {0x06D6, 0x06DC}, {0x06DF, 0x06E4}, {0x06E7, 0x06E8}, {0x06EA, 0x06ED}, {0x0E31, 0x0E31},
+    {0x0E34, 0x0E3A}, {0x0E47, 0x0E4E}, {0x1160, 0x11FF}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF},
+    {0x20D0, 0x20FF}, {0x302A, 0x302D}, {0x3099, 0x309A}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
+};
+
+// East Asian wide and fullwidth characters: two columns each.
+constexpr Range kWide[] = {
+    {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
+    {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},
+    {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},
+    {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD},
+    {0x30000, 0x3FFFD},
+};
+
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -107,17 +143,26 @@ template <typename F> void each_character(std::string_view text, F&& f) {
 
 } // namespace
 
-std::string display_text(std::string_view text, Charset charset) {
+std::string display_text(std::string_view text, Charset charset, Origin origin) {
     std::string out;
     out.reserve(text.size());
     each_character(text, [&](char32_t c) {
-        if (is_control(c) || (charset == Charset::ascii && c > 0x7F)) {
+        if (is_control(c) || (charset == Charset::ascii && c > 0x7F) ||
+            (origin == Origin::outside && in(kInvisible, c))) {
             out += kPlaceholder;
         } else {
             append_utf8(out, c);
         }
     });
     return out;
+}
+
+std::size_t display_columns(std::string_view text) {
+    std::size_t columns = 0;
+    each_character(text, [&](char32_t c) {
+        columns += in(kZeroWidth, c) || in(kInvisible, c) ? 0 : in(kWide, c) ? 2 : 1;
+    });
+    return columns;
 }
 
 std::string to_utf8(std::string_view text) {

@@ -8,8 +8,10 @@
 #include <sstream>
 
 #include "catalog.h"
+#include "sk/base/ascii.h"
 #include "sk/base/dir_lookup.h"
 #include "sk/base/displaytext.h"
+#include "textcut.h"
 
 namespace catalog {
 namespace {
@@ -92,6 +94,21 @@ std::string parse_line(std::string_view line, std::uint32_t& number, std::string
     return digits < line.size() ? unescape(line.substr(digits + 1), text) : "";
 }
 
+// "little-endian" or "big-endian" when the content is UTF-16, by its byte order mark or by a
+// NUL in one of its first two bytes (a module starts with a digit or '#'); else null.
+const char* utf16_kind(std::string_view content) {
+    if (content.size() < 2) {
+        return nullptr;
+    }
+    if (content.substr(0, 2) == "\xFF\xFE" || (content[0] != '\0' && content[1] == '\0')) {
+        return "little-endian";
+    }
+    if (content.substr(0, 2) == "\xFE\xFF" || (content[0] == '\0' && content[1] != '\0')) {
+        return "big-endian";
+    }
+    return nullptr;
+}
+
 bool is_blank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
@@ -102,25 +119,96 @@ std::string not_found(const std::string& dir, std::string_view module, const cha
            std::string(module) + ".cat" + note + ")";
 }
 
+// Why dir could not be listed, errno value error, for a message.
+std::string unreadable_directory(const std::string& dir, std::string_view module, int error) {
+    return error == ENOENT ? not_found(dir, module, "; the directory does not exist")
+           : error == ENOTDIR
+               ? "the catalog directory " + dir + " is not a directory"
+               : "cannot read the catalog directory " + dir + ": " + std::strerror(error);
+}
+
 // Appends the names in dir other than "<module>.cat" itself that match it ignoring case, in
-// byte order. Returns false, with *why set, when dir cannot be read.
-bool other_spellings(const std::string& dir, std::string_view module,
-                     std::vector<std::string>* names, std::string* why) {
+// byte order. Returns 0, or the errno value when dir cannot be read.
+int other_spellings(const std::string& dir, std::string_view module,
+                    std::vector<std::string>* names) {
     const std::string wanted = std::string(module) + ".cat";
     std::vector<std::string> found;
     if (const int error = sk::names_ignoring_case(dir, wanted, found)) {
-        *why = error == ENOENT ? not_found(dir, module, "; the directory does not exist")
-               : error == ENOTDIR
-                   ? "the catalog directory " + dir + " is not a directory"
-                   : "cannot read the catalog directory " + dir + ": " + std::strerror(error);
-        return false;
+        return error;
     }
     for (std::string& name : found) {
         if (name != wanted) {
             names->push_back(std::move(name));
         }
     }
-    return true;
+    return 0;
+}
+
+// Names Windows gives to devices in every directory, whatever follows a dot: "NUL.cat" opens
+// the null device there, so no module may be called so (on either system, to behave alike).
+bool is_device_name(std::string_view module) {
+    std::string_view stem = module.substr(0, module.find('.'));
+    stem = stem.substr(0, stem.find_last_not_of(' ') + 1);
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"}) {
+        if (sk::ascii::equal_ignoring_case(stem, device)) {
+            return true;
+        }
+    }
+    return stem.size() == 4 &&
+           (sk::ascii::equal_ignoring_case(stem.substr(0, 3), "COM") ||
+            sk::ascii::equal_ignoring_case(stem.substr(0, 3), "LPT")) &&
+           stem[3] >= '1' && stem[3] <= '9';
+}
+
+// find_module_file; with quiet_when_missing, a module that nothing stands for (or a dir that does
+// not exist) adds no message: a translation need not have every module.
+std::string find_file(const std::string& dir, std::string_view module,
+                      std::vector<std::string>& diagnostics, bool quiet_when_missing) {
+    const std::string wanted = std::string(module) + ".cat";
+    if (module.empty() || module.find_first_of("/\\") != std::string_view::npos) {
+        diagnostics.push_back(not_found(dir, module));
+        return "";
+    }
+    if (is_device_name(module)) {
+        diagnostics.push_back("catalog module \"" + std::string(module) +
+                              "\": the name of a device, not of a module");
+        return "";
+    }
+    const std::string exact_problem = entry_problem(join_path(dir, wanted));
+    if (exact_problem.empty()) {
+        return join_path(dir, wanted);
+    }
+    // Then other spellings; only regular files count. When none is usable, the first name
+    // that exists says what stands there instead.
+    std::vector<std::string> names{wanted};
+    const int unreadable = other_spellings(dir, module, &names);
+    std::vector<std::string> matches;
+    std::string unusable;
+    for (const std::string& name : names) {
+        std::string problem = name == wanted ? exact_problem : entry_problem(join_path(dir, name));
+        if (problem.empty()) {
+            matches.push_back(name);
+        } else if (unusable.empty() && problem != kMissingEntry) {
+            unusable =
+                "catalog module \"" + std::string(module) + "\": " + join_path(dir, name) + problem;
+        }
+    }
+    if (matches.empty()) {
+        if (unusable.empty()) {
+            if (quiet_when_missing && (unreadable == 0 || unreadable == ENOENT)) {
+                return "";
+            }
+            unusable = unreadable == 0 ? not_found(dir, module)
+                                       : unreadable_directory(dir, module, unreadable);
+        }
+        diagnostics.push_back(unusable);
+        return "";
+    }
+    if (matches.size() > 1) {
+        diagnostics.push_back("several files in " + dir + " match module " + std::string(module) +
+                              "; using " + matches.front());
+    }
+    return join_path(dir, matches.front());
 }
 
 } // namespace
@@ -134,6 +222,14 @@ Texts parse_module(std::string_view content, std::string_view file_name,
 Texts parse_module(std::string_view content, std::string_view file_name,
                    std::vector<std::string>& diagnostics, Lines& first_line) {
     Texts texts;
+    if (const char* utf16 = utf16_kind(content)) {
+        diagnostics.push_back(std::string(file_name) + ": the file is in UTF-16 (" + utf16 +
+                              "); a catalog module must be UTF-8");
+        return texts;
+    }
+    if (content.substr(0, 3) == "\xEF\xBB\xBF") {
+        content.remove_prefix(3); // a UTF-8 byte order mark, as some editors write
+    }
     first_line.clear();
     std::size_t line_no = 0;
     while (!content.empty()) {
@@ -168,49 +264,24 @@ Texts parse_module(std::string_view content, std::string_view file_name,
 
 std::string find_module_file(const std::string& dir, std::string_view module,
                              std::vector<std::string>& diagnostics) {
-    const std::string wanted = std::string(module) + ".cat";
-    if (module.empty() || module.find_first_of("/\\") != std::string_view::npos) {
-        diagnostics.push_back(not_found(dir, module));
-        return "";
-    }
-    if (entry_problem(join_path(dir, wanted)).empty()) {
-        return join_path(dir, wanted);
-    }
-    // Then other spellings; only regular files count. When none is usable, the first name
-    // that exists says what stands there instead.
-    std::vector<std::string> names{wanted};
-    std::string unreadable;
-    bool listed = other_spellings(dir, module, &names, &unreadable);
-    std::vector<std::string> matches;
-    std::string unusable;
-    for (const std::string& name : names) {
-        std::string problem = entry_problem(join_path(dir, name));
-        if (problem.empty()) {
-            matches.push_back(name);
-        } else if (unusable.empty() && problem != kMissingEntry) {
-            unusable =
-                "catalog module \"" + std::string(module) + "\": " + join_path(dir, name) + problem;
-        }
-    }
-    if (matches.empty()) {
-        if (unusable.empty()) {
-            unusable = listed ? not_found(dir, module) : unreadable;
-        }
-        diagnostics.push_back(unusable);
-        return "";
-    }
-    if (matches.size() > 1) {
-        diagnostics.push_back("several files in " + dir + " match module " + std::string(module) +
-                              "; using " + matches.front());
-    }
-    return join_path(dir, matches.front());
+    return find_file(dir, module, diagnostics, false);
 }
 
 bool read_module_file(const std::string& path, std::string& content,
                       std::vector<std::string>& diagnostics) {
-    std::ifstream in(file_path(path), std::ios::binary);
-    if (in) {
-        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(file_path(path), std::ios::binary | std::ios::ate);
+    // The size first: a file far larger than any module is refused before it is read.
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    if (size > static_cast<std::streamoff>(kModuleFileLimit)) {
+        diagnostics.push_back(path + ": too large for a catalog module (over " +
+                              std::to_string(kModuleFileLimit / 1024) + " KiB)");
+        return false;
+    }
+    if (in && size > 0) {
+        content.resize(static_cast<std::size_t>(size));
+        in.seekg(0);
+        in.read(content.data(), size);
+        content.resize(static_cast<std::size_t>(in.gcount()));
     }
     if (!in.good() && !in.eof()) {
         diagnostics.push_back("cannot read " + path + ": " + std::strerror(errno));
@@ -226,11 +297,54 @@ std::string catalog_directory(const char* env_value, const std::string& library_
     return join_path(library_dir, kCatalogFromLibrary);
 }
 
-bool copy_text(std::string_view text, char* buffer) {
-    std::size_t n = std::min<std::size_t>(text.size(), CATALOG_TEXT_MAX - 1);
+ModuleTexts load_module(const std::string& dir, std::string_view module,
+                        const std::vector<std::string>& languages,
+                        std::vector<std::string>& diagnostics) {
+    ModuleTexts loaded;
+    auto load = [&](const std::string& language, const std::string& folder, bool quiet) {
+        std::string path = find_file(folder, module, diagnostics, quiet);
+        std::string content;
+        if (!path.empty() && read_module_file(path, content, diagnostics)) {
+            Texts texts = parse_module(content, path, diagnostics);
+            loaded.files.push_back({language, std::move(path), std::move(texts)});
+        }
+    };
+    for (const std::string& language : languages) {
+        load(language, join_path(dir, language), true);
+    }
+    load("", dir, false);
+    return loaded;
+}
+
+std::optional<Message> look_up(const ModuleTexts& module, std::uint32_t number) {
+    for (const ModuleFile& file : module.files) {
+        auto it = file.texts.find(number);
+        if (it != file.texts.end()) {
+            return Message{it->second, &file};
+        }
+    }
+    return std::nullopt;
+}
+
+std::size_t copy_text(std::string_view text, char* buffer) {
+    const std::size_t n = sk::text::cut_length(text, CATALOG_TEXT_MAX - 1);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
-    return n < text.size();
+    return n;
+}
+
+std::string to_program_texts(Texts& texts, bool is_base) {
+    Texts converted;
+    for (const auto& [number, text] : texts) {
+        bool lossless = true;
+        std::string program_text = to_program_text(text, &lossless);
+        if (!lossless && !is_base) {
+            return "the system's code page cannot show text " + std::to_string(number);
+        }
+        converted.emplace(number, std::move(program_text));
+    }
+    texts = std::move(converted);
+    return "";
 }
 
 } // namespace catalog

@@ -1,10 +1,14 @@
 // The pieces of the catalog library behind its C interface: reading module files, finding them
 // and handing texts out. Every function here is pure apart from the file system reads named.
+//
+// Part of the catalog library's internal API (target sk_catalog_core, with language.h): the
+// types and functions down to look_up are kept stable for the tools that link it.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +18,46 @@ namespace catalog {
 // Texts of one module by message number.
 using Texts = std::map<std::uint32_t, std::string>;
 
-// Parses the content of a module file (format in catalog.h). Each malformed or repeated line
-// adds one message "<file_name>:<line>: <reason>; line ignored" to diagnostics. Returns the texts
-// of every well-formed line.
+// One file of a module: its base or one translation.
+struct ModuleFile {
+    std::string language; // the language folder it was found in; "" for the base
+    std::string path;     // the file as it was opened
+    Texts texts;          // escapes decoded, otherwise as the file holds them (UTF-8)
+};
+
+// A module as one language list sees it: the files found, in the order they are asked for a
+// message: the translations in the list's order, then the base. Languages without a file for
+// the module are absent; so is the base when it has no file.
+struct ModuleTexts {
+    std::vector<ModuleFile> files;
+};
+
+// Loads a module for a language list (language.h): for each language in order
+// "<dir>/<language>/<module>.cat", then the base "<dir>/<module>.cat", each found as
+// find_module_file finds a file (module name ignoring ASCII case). A language without that file
+// or without a folder is passed over without a word; a base that is missing, or any file that
+// is there but cannot be used or read, or holds malformed lines, adds its messages to
+// diagnostics. Never throws but std::bad_alloc.
+ModuleTexts load_module(const std::string& dir, std::string_view module,
+                        const std::vector<std::string>& languages,
+                        std::vector<std::string>& diagnostics);
+
+// One message as a module answers it: the text and the file it came from.
+struct Message {
+    std::string_view text;    // valid while the ModuleTexts lives
+    const ModuleFile* source; // never null
+};
+
+// Looks a number up per message, as gettext does: the first file of the module that holds it
+// (a translation lacking the number falls through to the next language, at last to the base).
+// nullopt when no file holds it.
+std::optional<Message> look_up(const ModuleTexts& module, std::uint32_t number);
+
+// Parses the content of a module file (format in catalog.h). A UTF-8 byte order mark at the
+// start is skipped. Each malformed or repeated line adds one message
+// "<file_name>:<line>: <reason>; line ignored" to diagnostics. A file in UTF-16 (told by its
+// byte order mark or by a NUL as its first or second byte) gives no texts and one message
+// "<file_name>: ... UTF-16 ...". Returns the texts of every well-formed line.
 Texts parse_module(std::string_view content, std::string_view file_name,
                    std::vector<std::string>& diagnostics);
 
@@ -36,7 +77,12 @@ Texts parse_module(std::string_view content, std::string_view file_name,
 std::string find_module_file(const std::string& dir, std::string_view module,
                              std::vector<std::string>& diagnostics);
 
-// Reads a whole file. Returns false, with a message in diagnostics, when it cannot.
+// The largest module file read: modules are small by nature (a few texts of at most 1,027
+// bytes), and a file far larger is no module.
+inline constexpr std::size_t kModuleFileLimit = std::size_t{1024} * 1024;
+
+// Reads a whole file. Returns false, with a message in diagnostics, when it cannot or when it is
+// larger than kModuleFileLimit.
 bool read_module_file(const std::string& path, std::string& content,
                       std::vector<std::string>& diagnostics);
 
@@ -44,9 +90,10 @@ bool read_module_file(const std::string& path, std::string& content,
 // "<library_dir>/<kCatalogFromLibrary>" (with the system's separator).
 std::string catalog_directory(const char* env_value, const std::string& library_dir);
 
-// Writes text into buffer NUL-terminated, cut at 1,027 bytes so that it never writes more than
-// 1,028. Returns true when the text had to be cut.
-bool copy_text(std::string_view text, char* buffer);
+// Writes text into buffer NUL-terminated, never more than 1,028 bytes: a longer text is cut at
+// the last character boundary (sk::text::cut_length) within 1,027 bytes. Returns the number of
+// bytes of text kept (less than text.size() when it was cut).
+std::size_t copy_text(std::string_view text, char* buffer);
 
 // The directory that holds this library's file, "" when it cannot be told (system-specific).
 std::string library_directory();
@@ -70,7 +117,13 @@ std::string entry_problem(const std::string& path);
 
 // A module text as the programs must receive it: on POSIX unchanged; on Windows in the ANSI code
 // page, each character read as the display rules read it: UTF-8 where well-formed, other bytes
-// as Windows-1252 (posix/text.cpp, win32/text.cpp).
-std::string to_program_text(const std::string& text);
+// as Windows-1252 (posix/text.cpp, win32/text.cpp). Sets *lossless (when not null) to whether
+// every character could be carried over.
+std::string to_program_text(const std::string& text, bool* lossless = nullptr);
+
+// Converts every text of one module file by to_program_text. A translation (is_base false) with
+// a text that would lose characters is left unconverted and the result says why, "" otherwise;
+// the base is always converted (no language comes after it).
+std::string to_program_texts(Texts& texts, bool is_base);
 
 } // namespace catalog

@@ -37,13 +37,13 @@ std::string escaped(const std::string& text) {
 
 void check_copy(const std::string& text) {
     std::vector<char> buffer(CATALOG_TEXT_MAX, 'x'); // exactly the maximum: ASan sees a byte more
-    const bool cut = catalog::copy_text(text, buffer.data());
+    const std::size_t kept = catalog::copy_text(text, buffer.data());
     const std::size_t length = strnlen(buffer.data(), buffer.size());
     check(length < buffer.size(), "copied text has no NUL");
-    check(cut == (text.size() > CATALOG_TEXT_MAX - 1), "copy reports a cut wrongly");
+    check(kept == length, "copy reports a length other than it wrote");
     check(text.compare(0, length, buffer.data(), length) == 0 &&
-              length == std::min(text.size(), std::size_t{CATALOG_TEXT_MAX - 1}),
-          "copied text is not the text or its start");
+              (length == text.size() || length + 4 > CATALOG_TEXT_MAX - 1),
+          "copied text is not the text or its start cut at most one character short");
 }
 
 } // namespace

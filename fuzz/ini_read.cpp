@@ -5,7 +5,6 @@
 // Input: the count of piece sizes (one byte), the sizes (one byte each; 0 counts as 1, and they
 // repeat), the room to make first (two bytes, little-endian), then the file.
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto source = [&](char* area, std::size_t wanted) -> std::ptrdiff_t {
         const std::size_t n =
             std::min({pieces[turn++ % pieces.size()], wanted, file.size() - done});
-        std::memcpy(area, file.data() + done, n);
+        std::copy_n(file.data() + done, n, area);
         done += n;
         return static_cast<std::ptrdiff_t>(n);
     };

@@ -37,7 +37,7 @@ template <std::size_t N> void check_body(const std::string& expected) {
 } // namespace
 
 // The hostile catalog: what it does with each fetch is taken from the input.
-extern "C" int CatalogGetText(catalog_dword, char* pszBuffer) {
+extern "C" int CatalogGetText(catalog_dword, char* pszBuffer) CATALOG_NOEXCEPT {
     const std::uint8_t how = g_input->byte() % 3;
     if (how == 0) {
         return 0; // writes nothing
@@ -53,12 +53,12 @@ extern "C" int CatalogGetText(catalog_dword, char* pszBuffer) {
     return 1;
 }
 
-extern "C" int CatalogStartup(catalog_dword* pVersion) {
+extern "C" int CatalogStartup(catalog_dword* pVersion) CATALOG_NOEXCEPT {
     *pVersion = 1;
     return 1;
 }
 
-extern "C" int CatalogSelectModule(const char*) {
+extern "C" int CatalogSelectModule(const char*) CATALOG_NOEXCEPT {
     return 1;
 }
 

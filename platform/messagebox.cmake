@@ -1,6 +1,7 @@
 # messagebox family: MessageBoxA. On POSIX a table of frontends chosen at run time (GTK
 # dialog, terminal, none); the GTK dialog is a helper program the frontend starts, so programs
-# never link GTK and run where it is missing. On Windows the system's own.
+# never link GTK and run where it is missing. On Windows the system's own. Both answer from
+# SETUPKIT_ANSWER and close after SETUPKIT_TIMEOUT.
 if(SK_SIDE STREQUAL posix)
   add_library(sk_messagebox STATIC
     ${CMAKE_CURRENT_LIST_DIR}/posix/messagebox.cpp
@@ -10,8 +11,8 @@ if(SK_SIDE STREQUAL posix)
   target_include_directories(sk_messagebox PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix)
   # pthread_sigmask: libpthread before glibc 2.34.
   find_package(Threads REQUIRED)
-  target_link_libraries(sk_messagebox PUBLIC sk_winapi sk_base PRIVATE sk_prompt_timeout
-    Threads::Threads)
+  target_link_libraries(sk_messagebox PUBLIC sk_winapi sk_base
+    PRIVATE sk_prompt_timeout sk_unattended sk_kit_words Threads::Threads)
   # The helper's place relative to the programs' directory, the same in the build tree and in
   # an installed one (cmake/install.cmake): the kit's private directory.
   set(SK_GTK_HELPER_DIR ${SK_PRIVATE_LIBDIR} CACHE INTERNAL "the GTK dialog helper's directory")
@@ -45,6 +46,7 @@ if(SK_SIDE STREQUAL posix)
     message(STATUS "GTK 3 not found: message boxes will use the terminal only")
   endif()
 else()
-  add_library(sk_messagebox INTERFACE)
-  target_link_libraries(sk_messagebox INTERFACE sk_winapi sk_prompt_timeout user32)
+  add_library(sk_messagebox STATIC ${CMAKE_CURRENT_LIST_DIR}/win32/messagebox.cpp)
+  target_link_libraries(sk_messagebox PUBLIC sk_winapi user32
+    PRIVATE sk_prompt_timeout sk_unattended)
 endif()

@@ -1,7 +1,7 @@
 // The message bodies of the three prompts and the one way a body is joined: each part's text,
-// then the line feeds that follow it, in a buffer of the prompt's size, cut where the buffer
-// ends. The prompts join what the catalog hands them; setupkit-catalog joins a catalog's texts
-// the same way to tell an author what a body too long for its buffer loses.
+// then the line feeds that follow it, in a buffer of the prompt's size, cut between characters
+// where the buffer ends. The prompts join what the catalog hands them; setupkit-catalog joins a
+// catalog's texts the same way to tell an author what a body too long for its buffer loses.
 #pragma once
 
 #include <cstddef>
@@ -35,41 +35,30 @@ inline constexpr PromptBody kContinueBody{"continue-prompt", "DSMSG", kContinueP
 inline constexpr PromptBody kShutdownBody{"shutdown-prompt", "INSSD", kShutdownParts, 2000};
 inline constexpr PromptBody kPromptBodies[] = {kNoticeBody, kContinueBody, kShutdownBody};
 
-// How much of one part reached the body: its text's and its line feeds' lengths and the bytes
-// of each that fit.
+// What became of one body text: its length and how much of it the body kept.
 struct PromptPartFit {
     std::uint32_t nNumber;
-    std::size_t nTextLength, nTextKept;
-    std::size_t nFollowedByLength, nFollowedByKept;
+    std::size_t nLength;
+    std::size_t nKept;
 };
 
-// Appends pszText to the NUL-terminated text in pszBody, a buffer of nSize bytes, cutting it so
-// that the result holds at most nSize - 1 characters and its NUL. Returns the bytes appended.
-inline std::size_t AppendPromptText(char* pszBody, std::size_t nSize, const char* pszText) {
-    const std::size_t nUsed = std::strlen(pszBody);
-    const std::size_t nLength = std::strlen(pszText);
-    const std::size_t nCopy = nLength < nSize - 1 - nUsed ? nLength : nSize - 1 - nUsed;
-    std::memcpy(pszBody + nUsed, pszText, nCopy);
-    pszBody[nUsed + nCopy] = '\0';
-    return nCopy;
-}
+// Appends pszText to the NUL-terminated text in pszBody, a buffer of nSize bytes, cutting it
+// between two characters (UTF-8 on POSIX, the ANSI code page on Windows) so that the result
+// holds at most nSize - 1 bytes and its NUL. Returns the number of bytes of pszText kept.
+std::size_t AppendPromptText(char* pszBody, std::size_t nSize, const char* pszText);
 
 // Joins a body into pszBody, a buffer of nSize bytes: for each part in order, fetch(number)
 // gives its text (used before the next fetch), which is appended, then its line feeds. A body
-// too long for the buffer is cut at its size minus one. When pFits is not null it receives one
-// entry per part, in order, telling what of the part fit.
+// too long for the buffer is cut between characters within its size minus one. pFits receives
+// one entry per part, in order, telling how much of its text the body kept.
 template <class Fetch>
 void JoinPromptBody(char* pszBody, std::size_t nSize, std::span<const PromptPart> parts,
-                    Fetch fetch, PromptPartFit* pFits = nullptr) {
+                    Fetch fetch, PromptPartFit* pFits) {
     pszBody[0] = '\0';
     for (const PromptPart& part : parts) {
         const char* pszText = fetch(part.nNumber);
-        PromptPartFit fit{part.nNumber, std::strlen(pszText), 0, std::strlen(part.pszFollowedBy),
-                          0};
-        fit.nTextKept = AppendPromptText(pszBody, nSize, pszText);
-        fit.nFollowedByKept = AppendPromptText(pszBody, nSize, part.pszFollowedBy);
-        if (pFits != nullptr) {
-            *pFits++ = fit;
-        }
+        const std::size_t nLength = std::strlen(pszText);
+        *pFits++ = {part.nNumber, nLength, AppendPromptText(pszBody, nSize, pszText)};
+        AppendPromptText(pszBody, nSize, part.pszFollowedBy);
     }
 }

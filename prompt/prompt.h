@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "appframe.h"
 #include "body.h"
@@ -33,11 +34,20 @@ LPSTR LoadPromptText(DWORD nNumber);
 // Opens the catalog: CatalogStartup, then CatalogSelectModule with pszModule. Results unused.
 void OpenPromptCatalog(LPCSTR pszModule);
 
+// Says on stderr, in one line, which texts a body of nSize bytes had to cut or leave out; says
+// nothing when every text fitted whole.
+void ReportPromptBodyFit(const PromptPartFit* pFits, std::size_t nParts, std::size_t nSize);
+
 // Fills szBody with the parts in order (JoinPromptBody): each text is fetched, appended, and
-// followed by its line feeds before the next fetch. A body too long for the buffer is cut at its
-// size minus one.
+// followed by its line feeds before the next fetch. A body too long for the buffer is cut
+// between characters within its size minus one, and stderr says which texts were cut or left
+// out.
 template <std::size_t N> void LoadPromptBody(char (&szBody)[N], std::span<const PromptPart> parts) {
-    JoinPromptBody(szBody, N, parts, [](std::uint32_t nNumber) { return LoadPromptText(nNumber); });
+    std::vector<PromptPartFit> fits(parts.size());
+    JoinPromptBody(
+        szBody, N, parts, [](std::uint32_t nNumber) { return LoadPromptText(nNumber); },
+        fits.data());
+    ReportPromptBodyFit(fits.data(), fits.size(), N);
 }
 
 // The common part of a prompt's InitInstance after the 3-D look: opens the catalog with the

@@ -4,7 +4,7 @@
 namespace sk::text {
 
 std::string output_text(std::string_view text) {
-    return display_text(text, output_charset());
+    return display_text(text, output_charset(), Origin::outside);
 }
 
 } // namespace sk::text

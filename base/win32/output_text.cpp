@@ -8,7 +8,7 @@
 namespace sk::text {
 
 std::string output_text(std::string_view text) {
-    const std::wstring wide = widen(display_text(text, Charset::utf8), Encoding::utf8);
+    const std::wstring wide = widen(display_text(text, Charset::utf8, Origin::outside), Encoding::utf8);
     if (wide.empty()) {
         return {};
     }
@@ -22,7 +22,7 @@ std::string output_text(std::string_view text) {
     const int n =
         WideCharToMultiByte(code_page, flags, wide.data(), size, nullptr, 0, nullptr, nullptr);
     if (n <= 0) {
-        return display_text(text, Charset::ascii);
+        return display_text(text, Charset::ascii, Origin::outside);
     }
     std::string out(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(code_page, flags, wide.data(), size, out.data(), n, nullptr, nullptr);

@@ -20,11 +20,12 @@ std::wstring to_wide(const std::string& text, UINT code_page, DWORD flags) {
     return wide;
 }
 
-std::string to_ansi(const std::wstring& wide) {
+// Sets lost to whether a character became the code page's default character.
+std::string to_ansi(const std::wstring& wide, BOOL& lost) {
     const int size = static_cast<int>(wide.size());
     constexpr DWORD flags = WC_NO_BEST_FIT_CHARS;
-    const int n =
-        WideCharToMultiByte(CP_ACP, flags, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    lost = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, flags, wide.data(), size, nullptr, 0, nullptr, &lost);
     if (n <= 0) {
         return {};
     }
@@ -35,12 +36,15 @@ std::string to_ansi(const std::wstring& wide) {
 
 } // namespace
 
-std::string to_program_text(const std::string& text) {
-    if (text.empty()) {
-        return text;
-    }
+std::string to_program_text(const std::string& text, bool* lossless) {
+    BOOL lost = FALSE;
     // Read by the kit's one rule (per character: UTF-8, else Windows-1252), then converted.
-    return to_ansi(to_wide(sk::text::to_utf8(text), CP_UTF8, 0));
+    std::string ansi =
+        text.empty() ? text : to_ansi(to_wide(sk::text::to_utf8(text), CP_UTF8, 0), lost);
+    if (lossless != nullptr) {
+        *lossless = lost == FALSE;
+    }
+    return ansi;
 }
 
 } // namespace catalog

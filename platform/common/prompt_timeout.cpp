@@ -16,10 +16,6 @@ constexpr unsigned kMaxSeconds = 2147483;
 
 // Seconds in text, or 0 with *why set when the text is not plain decimal digits in range.
 unsigned parse_seconds(std::string_view text, const char** why) {
-    if (text.empty()) {
-        *why = "is empty";
-        return 0;
-    }
     unsigned long long value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') {
@@ -37,8 +33,8 @@ unsigned parse_seconds(std::string_view text, const char** why) {
 
 unsigned read_timeout() {
     const char* value = std::getenv("SETUPKIT_TIMEOUT");
-    if (value == nullptr) {
-        return 0;
+    if (value == nullptr || *value == '\0') {
+        return 0; // empty is unset, as for the kit's other variables
     }
     const char* why = nullptr;
     const unsigned seconds = parse_seconds(value, &why);

@@ -5,6 +5,7 @@
 
 #include "messagebox_frontend.h"
 #include "sk/base/diag.h"
+#include "unattended.h"
 #include "winapi.h"
 
 namespace sk::mbox {
@@ -63,6 +64,17 @@ int show_auto(const Request& request, std::span<const Frontend> table) {
     return 0;
 }
 
+int choose_and_show(const Request& request, const char* forced, std::span<const Frontend> table) {
+    if (forced != nullptr && *forced != '\0') {
+        if (const Frontend* f = find(table, forced)) {
+            return show_forced(request, *f);
+        }
+        report(std::string("SETUPKIT_FRONTEND=") + forced + " is not one of " + known_names(table) +
+               "; choosing automatically");
+    }
+    return show_auto(request, table);
+}
+
 } // namespace
 
 bool none_present(std::string*) {
@@ -117,14 +129,12 @@ std::span<const Frontend> builtin_frontends() {
 }
 
 int show(const Request& request, const char* forced, std::span<const Frontend> table) {
-    if (forced != nullptr && *forced != '\0') {
-        if (const Frontend* f = find(table, forced)) {
-            return show_forced(request, *f);
-        }
-        report(std::string("SETUPKIT_FRONTEND=") + forced + " is not one of " + known_names(table) +
-               "; choosing automatically");
+    const int answer = choose_and_show(request, forced, table);
+    if (answer != kTimedOut) {
+        return answer;
     }
-    return show_auto(request, table);
+    return timed_out_answer(request.caption.c_str(),
+                            request.buttons == Buttons::yes_no ? MB_YESNO : MB_OK);
 }
 
 } // namespace sk::mbox
@@ -136,6 +146,9 @@ extern "C" int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uT
         std::snprintf(style, sizeof style, "0x%X", uType);
         sk::report(std::string("message box style ") + style + " has buttons we do not offer");
         return 0;
+    }
+    if (int answer = 0; sk::unattended_answer(lpCaption, uType, &answer)) {
+        return answer;
     }
     return sk::mbox::show(request, std::getenv("SETUPKIT_FRONTEND"), sk::mbox::builtin_frontends());
 }

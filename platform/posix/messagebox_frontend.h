@@ -32,12 +32,17 @@ int dismissed_answer(const Request& request);
 // A show() result meaning "this frontend cannot show anything here": try the next one.
 inline constexpr int kUnavailable = -1;
 
+// A show() result meaning "the box was up and nobody answered it within SETUPKIT_TIMEOUT
+// (prompt_timeout.h)": the frontend has closed it; show() says so and answers as dismissed.
+inline constexpr int kTimedOut = -2;
+
 // One way of showing the box.
 //   present: a cheap test whether the frontend applies at all (a display named, a terminal
 //            there). Returns false and sets *why when it does not.
 //   show:    shows the box and blocks until it is answered. Returns IDOK, IDYES or IDNO; 0
-//            when the box was up but ended without an answer (display gone); kUnavailable,
-//            with *why set, when it turned out it could not be shown after all.
+//            when the box was up but ended without an answer (display gone); kTimedOut when
+//            it closed itself after SETUPKIT_TIMEOUT; kUnavailable, with *why set, when it
+//            turned out it could not be shown after all.
 struct Frontend {
     const char* name;
     bool (*present)(std::string* why);
@@ -50,7 +55,8 @@ std::span<const Frontend> builtin_frontends();
 // Shows `request` with the frontend named by `forced` (the SETUPKIT_FRONTEND value; null or
 // empty for automatic) or else the first one in `table` that can show it. Notes about
 // frontends that failed, and a forced frontend's failure, go to stderr. Returns the frontend's
-// answer, or 0 when no box could be shown. A forced frontend that cannot show gives 0 (no
+// answer, or 0 when no box could be shown; a box that timed out is said on stderr and gives
+// dismissed_answer(). A forced frontend that cannot show gives 0 (no
 // fallback); an unknown forced name is reported and the choice is made automatically.
 int show(const Request& request, const char* forced, std::span<const Frontend> table);
 

@@ -536,8 +536,9 @@ pid_t hold_lock(const std::string& path, int ms) {
     if (pid == 0) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         const bool locked = ::flock(fd, LOCK_EX) == 0;
-        // The parent reads what arrived: a failed write is a lock not reported, nothing more.
-        [[maybe_unused]] const ssize_t sent = ::write(ready[1], "x", locked ? 1 : 0);
+        if (::write(ready[1], "x", locked ? 1 : 0) < 0) {
+            ::_exit(1);
+        }
         ::usleep(static_cast<useconds_t>(ms) * 1000);
         ::_exit(0);
     }

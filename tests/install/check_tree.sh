@@ -17,9 +17,24 @@ export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/setupkit-test-no-system-bu
 for f in bin/notice-prompt bin/continue-prompt bin/shutdown-prompt bin/profile-merge \
     bin/install-probe bin/setupkit-catalog $private/libdrenlib.so $private/messagebox-gtk \
     share/setupkit/catalog/INSNOTE.cat share/setupkit/catalog/DSMSG.cat \
-    share/setupkit/catalog/INSSD.cat; do
+    share/setupkit/catalog/INSSD.cat share/setupkit/catalog/de/DSMSG.cat \
+    share/setupkit/catalog/pt_BR/INSSD.cat share/setupkit/catalog/zh_CN/INSNOTE.cat; do
   [[ -f $prefix/$f ]] || fail "$f is not installed"
 done
+
+# The terminal prompt's own words in each language, found relative to the programs.
+for language in de es fr he ja pt_BR ru zh_CN; do
+  [[ -f $prefix/share/locale/$language/LC_MESSAGES/setupkit.mo ]] ||
+    fail "share/locale/$language/LC_MESSAGES/setupkit.mo is not installed"
+done
+mkdir -p "$work/locales"
+localedef -i de_DE -f UTF-8 "$work/locales/de_DE.UTF-8" >/dev/null 2>&1 ||
+  fail "localedef could not make de_DE.UTF-8"
+LOCPATH=$work/locales LANG=de_DE.UTF-8 LC_ALL= LANGUAGE= SETUPKIT_FRONTEND=tty \
+  "$here/tty_answer.py" nein "$prefix/bin/continue-prompt" >"$work/shown" 2>"$work/err"
+expect_exit "continue-prompt answered 'nein' in German" 1 $?
+grep -q "Ja oder nein? \[J/n\]" "$work/shown" ||
+  fail "continue-prompt did not ask in German: $(tail -c 200 "$work/shown") $(cat "$work/err")"
 
 # The library is private to the kit: nothing of it in the loader's search path, and each prompt
 # finds it through a run path relative to itself.

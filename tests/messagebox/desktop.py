@@ -157,11 +157,12 @@ def screenshot(env, path):
 class Pty:
     """A program run with a pseudo-terminal as its controlling terminal. stdin is /dev/null
     and stdout/stderr are pipes, so whatever reaches the terminal came through /dev/tty.
-    `typed_ahead` is waiting on the terminal, as if typed, before the program starts."""
+    `typed_ahead` is waiting on the terminal, as if typed, before the program starts; the
+    terminal is `columns` wide."""
 
-    def __init__(self, argv, env, raw=False, typed_ahead=b""):
+    def __init__(self, argv, env, raw=False, typed_ahead=b"", columns=80):
         self.master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
         if raw:
             import tty
             tty.setraw(slave)

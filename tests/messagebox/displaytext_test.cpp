@@ -57,6 +57,54 @@ TEST(DisplayText, ReadsUtf8ThenWindows1252AndHidesControls) {
     }
 }
 
+TEST(DisplayText, OutsideTextShowsInvisibleCharactersAsPlaceholders) {
+    // Bidirectional overrides and isolates, the zero-width characters and the marks: kept in
+    // catalog texts (right-to-left translations need them), '?' in outside text.
+    struct Case {
+        std::string in;
+        std::string outside;
+    };
+    const Case cases[] = {
+        {"file\u202e"
+         "gpj.exe",
+         "file?gpj.exe"},                                    // RIGHT-TO-LEFT OVERRIDE
+        {"\u202a\u202b\u202c\u202d", "????"},                // embeddings, pop, LRO
+        {"\u2066x\u2067y\u2068z\u2069", "?x?y?z?"},          // isolates
+        {"ye\u200bs \u200c\u200d\u200e\u200f", "ye?s ????"}, // zero-width space .. RLM
+        {"\u2060\ufeff\u061c", "???"},                       // word joiner, BOM, Arabic mark
+        {"\u2028\u2029", "??"},                              // line and paragraph separators
+        {"\u05e9\u05dc\u05d5\u05dd caf\u00e9 \u5b89", "\u05e9\u05dc\u05d5\u05dd caf\u00e9 \u5b89"},
+        {"\u2069"
+         "\xe2\x80",
+         "?\u00e2\u20ac"}, // a cut sequence is read as Windows-1252
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(display_text(c.in, Charset::utf8, Origin::outside), c.outside);
+        EXPECT_EQ(display_text(c.in, Charset::utf8, Origin::catalog), to_utf8(c.in));
+        EXPECT_EQ(display_text(c.in, Charset::utf8), to_utf8(c.in)); // catalog is the default
+    }
+}
+
+TEST(DisplayText, ColumnsCountWideCharactersTwiceAndMarksNever) {
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"caf\u00e9", 4},
+        {"cafe\u0301", 4},                        // e and a combining acute accent
+        {"\u5b89\u88c5\u7a0b\u5e8f e\u0301", 10}, // four wide, a space, e with its accent
+        {"\uac00\u1100\u1161", 4}, // Hangul syllable, then a leading and a medial jamo
+        {"\uff21\uff22", 4},       // fullwidth letters
+        {"\U0001f600", 2},         // emoji
+        {"a\u200bb\u202ec", 3},    // invisible characters take no column
+        {"\u05e9\u05b8\u05dc", 2}, // Hebrew point
+        {"\xe9", 1},               // Windows-1252 e-acute
+    };
+    for (const auto& [in, columns] : cases) {
+        EXPECT_EQ(display_columns(in), columns) << in;
+    }
+}
+
 TEST(DisplayText, FirstCharacterIsAWholeSequenceOrOneByte) {
     const std::pair<std::string, std::string> cases[] = {
         {"", ""},

@@ -59,6 +59,16 @@ def plain_env(**extra):
     return env
 
 
+def make_locales(directory, *names):
+    """Compiles the named locales ("de_DE.UTF-8") into directory, for LOCPATH: the tests need no
+    locale generated on the machine itself."""
+    for name in names:
+        source, charset = name.split(".")
+        subprocess.run(["localedef", "-i", source, "-f", charset, os.path.join(directory, name)],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return directory
+
+
 def have_programs():
     return all(os.access(os.path.join(BIN, p), os.X_OK) for p in PROGRAMS)
 
@@ -179,6 +189,80 @@ class Terminal(unittest.TestCase):
                 for raw in (b"\x9b", b"\x1b", b"\x07"):
                     self.assertNotIn(raw, seen)
 
+    def test_wraps_at_words_to_the_terminal_width(self):
+        text = "Setup will now continue the installation of the product on this computer?"
+        for columns, lines in ((40, ["Setup will now continue the installation",
+                                     "of the product on this computer?"]),
+                               (0, [text])):  # a terminal that gives no width: 80
+            with self.subTest(columns=columns), \
+                    desktop.Pty([PROBE, YESNO, "\u5b89\u88c5\u7a0b\u5e8f e\u0301", text],
+                                plain_env(LANG="C.UTF-8"), columns=columns) as pty:
+                shown = pty.read_until("[Y/n] ")
+                pty.write("n\r")
+                self.assertEqual(pty.finish()[0], IDNO)
+                self.assertIn("\r\n".join(lines) + "\r\n\r\n", shown)
+                # 10 columns: four wide characters, a space, e and its combining accent
+                self.assertIn("\u5b89\u88c5\u7a0b\u5e8f e\u0301\r\n==========\r\n", shown)
+
+    def test_time_out_closes_the_prompt(self):
+        cases = [  # style, answer, note on the terminal, how stderr says it
+            (YESNO, IDNO, "Without an answer within 1 s, this counts as No.", "taken as No"),
+            (OK, IDOK, "This closes by itself after 1 s.", "taken as OK"),
+        ]
+        for style, expected, note, taken in cases:
+            with self.subTest(style=style), \
+                    desktop.Pty([PROBE, style, "t", "b"], plain_env(SETUPKIT_TIMEOUT="1")) as pty:
+                started = time.monotonic()
+                shown = pty.read_until(note)
+                code, out, err = pty.finish()
+                self.assertGreaterEqual(time.monotonic() - started, 0.9)
+                self.assertEqual((code, out), (expected, f"answer={expected}\n"))
+                self.assertEqual(err, f'messagebox-probe: "t": closed unanswered after 1 second '
+                                      f"(SETUPKIT_TIMEOUT), {taken}\n")
+                self.assertIn(f"b\r\n\r\n{note}\r\n", shown)
+        # An answer in time is the answer; a bad value is said and waits as long as it takes.
+        for value, err in (("5", ""), ("-1", 'messagebox-probe: SETUPKIT_TIMEOUT: "-1" is not a '
+                                             "whole number of seconds; prompts wait without a "
+                                             "time-out\n")):
+            with self.subTest(value=value), \
+                    desktop.Pty([PROBE, YESNO, "t", "b"], plain_env(SETUPKIT_TIMEOUT=value)) as pty:
+                pty.read_until("[Y/n] ")
+                time.sleep(1.5)
+                pty.write("y\r")
+                self.assertEqual(pty.finish(), (IDYES, "answer=6\n", err))
+
+    def test_speaks_the_locale_language(self):
+        # German from the kit's own catalog (share/locale beside bin/), the locale's own answers
+        # accepted besides y/n, and LANGUAGE's order honoured as gettext does.
+        with tempfile.TemporaryDirectory() as locales:
+            make_locales(locales, "de_DE.UTF-8")
+            german = plain_env(LOCPATH=locales, LANG="de_DE.UTF-8", LC_ALL="")
+            cases = [  # style, environment, keys, answer, prompts expected in order
+                (YESNO, german, ["ja\r"], IDYES, ["Ja oder nein? [J/n] "]),
+                (YESNO, german, ["j\r"], IDYES, ["Ja oder nein? [J/n] "]),
+                (YESNO, german, ["Nein\r"], IDNO, ["Ja oder nein? [J/n] "]),
+                (YESNO, german, ["no\r"], IDNO, ["Ja oder nein? [J/n] "]),
+                (YESNO, german, ["jein\r", "n\r"], IDNO,
+                 ["Ja oder nein? [J/n] ", "Bitte mit ja oder nein antworten [J/n] "]),
+                (OK, german, ["\r"], IDOK, ["Zum Fortfahren die Eingabetaste dr\u00fccken. "]),
+                (YESNO, dict(german, LANGUAGE="fr:de"), ["n\r"], IDNO, ["Oui ou non ? [O/n] "]),
+                # the locale not installed: the original words, as gettext gives them
+                (YESNO, plain_env(LANG="de_DE.UTF-8", LOCPATH=locales + "/none"), ["ja\r", "n\r"],
+                 IDNO, ["Yes or no? [Y/n] ", "Please answer yes or no [Y/n] "]),
+            ]
+            for style, env, keys, expected, prompts in cases:
+                with self.subTest(keys=keys, prompts=prompts), \
+                        desktop.Pty([PROBE, style, "t", "b"], env) as pty:
+                    for key, prompt in zip(keys, prompts):
+                        pty.read_until(prompt)
+                        pty.seen = b""
+                        pty.write(key)
+                    code, _, err = pty.finish()
+                    self.assertEqual((code, err), (expected, ""))
+            with desktop.Pty([PROBE, YESNO, "t", "b"], dict(german, SETUPKIT_TIMEOUT="1")) as pty:
+                pty.read_until("Ohne Antwort innerhalb von 1 s gilt dies als Nein.\r\n")
+                self.assertEqual(pty.finish()[0], IDNO)
+
     def test_forced_terminal_on_a_desktop(self):
         # DISPLAY names a server that is not there: forcing tty never tries it.
         env = plain_env(DISPLAY=":7999", SETUPKIT_FRONTEND="tty")
@@ -285,6 +369,36 @@ class NoFrontend(unittest.TestCase):
                 self.assertIn(shown.encode(), r.stderr)
                 for raw in (b"\x1b", b"\x07", b"\xc2\x9b"):
                     self.assertNotIn(raw, r.stderr)
+
+    @unittest.skipUnless(have_programs(), "prompt programs not built")
+    def test_unattended_programs_show_nothing(self):
+        said = '"' + TITLE + '": '
+        cases = [  # program, SETUPKIT_ANSWER, exit code, line on stderr
+            ("continue-prompt", "yes", 0,
+             said + "answered Yes without showing the box (SETUPKIT_ANSWER=yes)"),
+            ("continue-prompt", "no", 1,
+             said + "answered No without showing the box (SETUPKIT_ANSWER=no)"),
+            ("continue-prompt", "Yes please", 1,
+             said + "not shown and taken as No: SETUPKIT_ANSWER=Yes please is neither yes nor "
+                    "no"),
+            ("notice-prompt", "no", 0,
+             said + "answered OK without showing the box (SETUPKIT_ANSWER=no)"),
+            ("shutdown-prompt", "no", 0,  # yes: tests/shutdown, with a stand-in logind
+             said + "answered No without showing the box (SETUPKIT_ANSWER=no)"),
+        ]
+        with tempfile.TemporaryDirectory() as tmp:
+            catalog_dir(tmp)
+            for program, value, expected, line in cases:
+                with self.subTest(program=program, value=value):
+                    # A terminal there, and a forced one: nothing reaches it all the same.
+                    env = plain_env(DRENLIB_CATALOG=tmp, SETUPKIT_ANSWER=value,
+                                    SETUPKIT_FRONTEND="tty")
+                    with desktop.Pty([os.path.join(BIN, program)], env) as pty:
+                        code, out, err = pty.finish()
+                        time.sleep(0.1)
+                        pty.read_until("", timeout=0.1)
+                        self.assertEqual(pty.seen, b"")
+                    self.assertEqual((code, out, err), (expected, "", f"{program}: {line}\n"))
 
     def test_unsupported_style_and_null_text(self):
         code, _, err = self.run_detached([PROBE, "0x3", "t", "b"])

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "kit_words.h"
 #include "messagebox_frontend.h"
 #include "messagebox_signals.h"
 #include "messagebox_tty.h"
 #include "sk/base/displaytext.h"
+#include "unattended.h"
 #include "winapi.h"
 
 namespace sk::mbox {
@@ -155,6 +157,70 @@ TEST(MessageBoxChoice, FallsBackInOrderAndHonoursForcing) {
     }
 }
 
+TEST(MessageBoxChoice, TimedOutBoxIsSaidAndDismissed) {
+    // Whichever frontend ran out of time, forced or chosen, the caller gets the dismissed answer
+    // and stderr says why.
+    Request request;
+    request.caption = "Setup";
+    for (Buttons buttons : {Buttons::yes_no, Buttons::ok}) {
+        request.buttons = buttons;
+        for (const char* forced : {static_cast<const char*>(nullptr), "tty"}) {
+            g_fake = {FakeState{false, kUnavailable}, FakeState{true, kTimedOut}, FakeState{}};
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(show(request, forced, kFakes), buttons == Buttons::ok ? IDOK : IDNO);
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_NE(err.find("\"Setup\": closed unanswered after 0 seconds (SETUPKIT_TIMEOUT), "
+                               "taken as " +
+                               std::string(buttons == Buttons::ok ? "OK" : "No")),
+                      std::string::npos)
+                << err;
+        }
+    }
+}
+
+TEST(MessageBoxUnattended, AnswersWithoutShowingAndSaysSo) {
+    // A forced GTK frontend with no display would complain on stderr if it were tried.
+    setenv("SETUPKIT_FRONTEND", "gtk", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("LC_ALL", "C.UTF-8", 1);
+    const std::string me = std::string(program_invocation_short_name) + ": \"Setup\": ";
+    struct Case {
+        const char* value;
+        UINT style;
+        int answer;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"yes", 0x44, IDYES, "answered Yes without showing the box (SETUPKIT_ANSWER=yes)"},
+        {"no", 0x44, IDNO, "answered No without showing the box (SETUPKIT_ANSWER=no)"},
+        {"YES", 0x24, IDYES, "answered Yes without showing the box (SETUPKIT_ANSWER=YES)"},
+        {"yes", 0x40, IDOK, "answered OK without showing the box (SETUPKIT_ANSWER=yes)"},
+        {"no", 0x40, IDOK, "answered OK without showing the box (SETUPKIT_ANSWER=no)"},
+        {"y", 0x44, IDNO, "not shown and taken as No: SETUPKIT_ANSWER=y is neither yes nor no"},
+        {"maybe", 0x40, IDOK,
+         "not shown and taken as OK: SETUPKIT_ANSWER=maybe is neither yes nor no"},
+        {"yes\u202e", 0x44, IDNO,
+         "not shown and taken as No: SETUPKIT_ANSWER=yes? is neither yes nor no"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " " + std::to_string(c.style));
+        setenv("SETUPKIT_ANSWER", c.value, 1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(MessageBoxA(nullptr, "body", "Setup", c.style), c.answer);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), me + c.said + "\n");
+    }
+    // Empty is as unset: the box is shown (here: the forced frontend's failure).
+    setenv("SETUPKIT_ANSWER", "", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(nullptr, "body", "Setup", 0x44), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("SETUPKIT_FRONTEND=gtk"),
+              std::string::npos);
+    unsetenv("SETUPKIT_ANSWER");
+    unsetenv("SETUPKIT_FRONTEND");
+    unsetenv("LC_ALL");
+}
+
 TEST(MessageBoxTerminal, Replies) {
     struct Case {
         const char* line;
@@ -198,12 +264,101 @@ TEST(MessageBoxTerminal, LayoutKeepsTextLiteralAndHarmless) {
         Request r;
         r.caption = c.caption;
         r.text = c.text;
-        EXPECT_EQ(tty_layout(r, c.charset), c.expected);
+        EXPECT_EQ(tty_layout(r, c.charset, kDefaultColumns), c.expected);
     }
-    Request wide;
-    wide.caption = std::string(200, 'c');
-    EXPECT_EQ(tty_layout(wide, Charset::utf8),
-              "\n" + wide.caption + "\n" + std::string(72, '=') + "\n\n\n\n");
+}
+
+TEST(MessageBoxTerminal, LayoutFitsTheTerminal) {
+    using text::Charset;
+    struct Case {
+        const char* name;
+        const char* caption;
+        const char* text;
+        std::size_t columns;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"rule in display columns: wide characters two, combining marks none",
+         "\u5b89\u88c5\u7a0b\u5e8f e\u0301", "b", 80,
+         "\n\u5b89\u88c5\u7a0b\u5e8f e\u0301\n==========\n\nb\n\n"},
+        {"a caption wider than the terminal wraps; its rule is as wide as its widest line",
+         "Install the Tulex product", "b", 12,
+         "\nInstall the\nTulex\nproduct\n===========\n\nb\n\n"},
+        {"one word wider than the terminal stays whole; the rule stops at the edge",
+         "cccccccccccccccccccc", "", 10, "\ncccccccccccccccccccc\n==========\n\n\n\n"},
+        {"body wraps at spaces, line breaks kept", "", "Continue the installation?\n\nYes", 16,
+         "\nContinue the\ninstallation?\n\nYes\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Request r;
+        r.caption = c.caption;
+        r.text = c.text;
+        EXPECT_EQ(tty_layout(r, Charset::utf8, c.columns), c.expected);
+    }
+}
+
+TEST(MessageBoxTerminal, WrapsAtWordsToTheWidth) {
+    struct Case {
+        const char* text;
+        std::size_t columns;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Continue the installation ?", 40, "Continue the installation ?"}, // fits: as it is
+        {"Do you want to continue the installation?", 40,
+         "Do you want to continue the\ninstallation?"},
+        {"exactly ten", 11, "exactly ten"}, // a line as wide as the terminal
+        {"exactly ten!", 11, "exactly\nten!"},
+        {"a   b", 3, "a\nb"},                                  // the spaces at a break go
+        {"  indented text here", 10, "  indented\ntext here"}, // indentation stays
+        {"x https://example.invalid/a/very/long/path y", 10,
+         "x\nhttps://example.invalid/a/very/long/path\ny"},
+        {"\u5b89\u88c5 \u5b89\u88c5 \u5b89\u88c5", 9,
+         "\u5b89\u88c5 \u5b89\u88c5\n\u5b89\u88c5"},                           // 4 columns a word
+        {"e\u0301e\u0301 e\u0301e\u0301", 5, "e\u0301e\u0301 e\u0301e\u0301"}, // marks take none
+        {"one\n\ntwo three\n", 5, "one\n\ntwo\nthree\n"},
+        {"trailing  ", 20, "trailing  "},
+        {"", 20, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(wrap_text(c.text, c.columns), c.expected);
+    }
+}
+
+TEST(MessageBoxTerminal, TimeoutNoteSaysWhenAndWhatCounts) {
+    EXPECT_EQ(tty_timeout_note(Buttons::yes_no, 0), "");
+    EXPECT_EQ(tty_timeout_note(Buttons::yes_no, 30),
+              "Without an answer within 30 s, this counts as No.");
+    EXPECT_EQ(tty_timeout_note(Buttons::ok, 5), "This closes by itself after 5 s.");
+}
+
+TEST(MessageBoxTerminal, LocaleAnswersCountOnlyAsAWholeAnswer) {
+    // The German locale's expressions and words; a reply that merely begins like one is unclear.
+    const char* yes = "^[+1jJyY]";
+    const char* no = "^[-0nN]";
+    struct Case {
+        const char* reply;
+        int expected;
+    };
+    const Case cases[] = {
+        {"j", 1},    {"J", 1},    {"ja", 1},   {"JA", 1},  {"+", 1}, {"1", 1},
+        {"n", 0},    {"nein", 0}, {"Nein", 0}, {"-", 0},   {"0", 0}, {"jawohl", -1},
+        {"nee", -1}, {"x", -1},   {"", -1},    {"jn", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        EXPECT_EQ(words::match_reply(c.reply, yes, no, "ja", "nein"), c.expected);
+    }
+    // Japanese: multibyte words, no stray prefix.
+    const char* ja_yes = "^([+1yY\xef\xbd\x99\xef\xbc\xb9]|\xe3\x81\xaf\xe3\x81\x84)";
+    EXPECT_EQ(words::match_reply("\xe3\x81\xaf\xe3\x81\x84", ja_yes, "^[-0nN]",
+                                 "\xe3\x81\xaf\xe3\x81\x84", ""),
+              1);
+    EXPECT_EQ(words::match_reply("\xef\xbd\x99", ja_yes, "^[-0nN]", "", ""), 1);
+    // No expression (a locale that has none): nothing counts.
+    EXPECT_EQ(words::match_reply("y", "", "", "", ""), -1);
 }
 
 TEST(MessageBoxNone, SaysOnceThatTheBoxIsNotShownWhetherForcedOrChosen) {

@@ -77,7 +77,7 @@ TEST(PromptTimeout, ReadsSecondsOnceAndReportsBadValuesOnce) {
         {"2147483", 2147483, ""},
         {"2147484", 0, "\"2147484\" is more than 2147483 seconds"},
         {"99999999999999999999999", 0, "\"99999999999999999999999\" is more than 2147483 seconds"},
-        {"", 0, "\"\" is empty"},
+        {"", 0, ""}, // as unset
         {"-1", 0, "\"-1\" is not a whole number of seconds"},
         {"+5", 0, "\"+5\" is not a whole number of seconds"},
         {" 5", 0, "\" 5\" is not a whole number of seconds"},

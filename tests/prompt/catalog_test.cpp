@@ -93,15 +93,65 @@ TEST(CatalogFormat, FirstCopyOfARepeatedNumberWins) {
               std::vector<std::string>{"m.cat:3: message 1 already given on line 1; line ignored"});
 }
 
+TEST(CatalogFormat, SkipsAUtf8ByteOrderMarkAndNamesUtf16) {
+    using namespace std::string_literals;
+    std::vector<std::string> diagnostics;
+    EXPECT_EQ(catalog::parse_module("\xEF\xBB\xBF"
+                                    "1601 Title\n1602 x\n",
+                                    "m.cat", diagnostics),
+              (catalog::Texts{{1601, "Title"}, {1602, "x"}}));
+    EXPECT_EQ(diagnostics, std::vector<std::string>{});
+    const std::pair<std::string, const char*> utf16[] = {
+        {"\xFF\xFE"
+         "1\0 \0x\0"s,
+         "little-endian"},
+        {"1\0 \0x\0\n\0"s, "little-endian"},
+        {"\xFE\xFF\0"
+         "1\0 \0x"s,
+         "big-endian"},
+        {"\0"
+         "1\0 \0x"s,
+         "big-endian"},
+    };
+    for (const auto& [content, kind] : utf16) {
+        diagnostics.clear();
+        EXPECT_EQ(catalog::parse_module(content, "m.cat", diagnostics), catalog::Texts{});
+        EXPECT_EQ(diagnostics,
+                  std::vector<std::string>{std::string("m.cat: the file is in UTF-16 (") + kind +
+                                           "); a catalog module must be UTF-8"});
+    }
+}
+
+TEST(CatalogText, CutsBetweenCharactersOnly) {
+    // UTF-8 here: a character is a whole well-formed sequence, any other byte one of its own.
+    const std::string x1025(1025, 'x');
+    const std::pair<std::string, std::size_t> cases[] = {
+        {x1025 + "\xC3\xA9" + "y", 1027},    // e-acute ends at byte 1027: kept
+        {x1025 + "y\xC3\xA9", 1026},         // it would end at 1028: left out whole
+        {x1025 + "\xE6\xBC\xA2", 1025},      // a 3-byte character across the cut
+        {x1025 + "y\xF0\x9F\x98\x80", 1026}, // a 4-byte one
+        {x1025 + "\xE9\xE9\xE9", 1027},      // Windows-1252 bytes are one character each
+        {x1025 + "\xC3"
+                 "A"
+                 "z",
+         1027}, // a lone lead byte is a character
+    };
+    for (const auto& [text, kept] : cases) {
+        char buffer[CATALOG_TEXT_MAX];
+        EXPECT_EQ(catalog::copy_text(text, buffer), kept);
+        EXPECT_EQ(std::string(buffer), text.substr(0, kept));
+    }
+}
+
 TEST(CatalogText, NeverWritesMoreThan1028Bytes) {
     for (std::size_t length : {0UL, 1UL, 1027UL, 1028UL, 5000UL}) {
         std::string text(length, 'x');
         char buffer[CATALOG_TEXT_MAX + 16];
         std::memset(buffer, '#', sizeof buffer);
-        bool cut = catalog::copy_text(text, buffer);
+        std::size_t copied = catalog::copy_text(text, buffer);
 
         std::size_t kept = std::min<std::size_t>(length, CATALOG_TEXT_MAX - 1);
-        EXPECT_EQ(cut, length > kept) << length;
+        EXPECT_EQ(copied, kept) << length;
         EXPECT_EQ(std::string(buffer), text.substr(0, kept)) << length;
         EXPECT_EQ(std::string(buffer + CATALOG_TEXT_MAX, 16), std::string(16, '#')) << length;
     }
@@ -254,6 +304,45 @@ TEST_F(CatalogLibrary, DiagnosticsQuoteOutsideTextHarmlessly) {
         EXPECT_EQ(err.find(raw), std::string::npos) << err;
     }
     unsetenv("LC_ALL");
+}
+
+TEST_F(CatalogLibrary, ANullBufferIsLeftAlone) {
+    select_module("TEST", 1);
+    EXPECT_EQ(CatalogGetText(1601, nullptr), 0);
+    EXPECT_EQ(CatalogGetText(9999, nullptr), 0);
+}
+
+TEST_F(CatalogLibrary, DeviceNamesAreNoModules) {
+    // Windows opens these devices in any directory whatever the extension; no module has them.
+    for (const char* name : {"NUL", "con", "Aux", "COM1", "lpt9", "nul.txt", "CON ", "CONOUT$"}) {
+        dir_.write_file(std::string(name) + ".cat", "1601 device\n");
+        std::string err = select_module(name, 0);
+        EXPECT_NE(err.find("catalog module \"" + std::string(name) +
+                           "\": the name of a device, not of a module"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(get_text(1601, 0).first, "[missing text " + std::string(name) + " 1601]");
+    }
+    for (const char* name : {"COM0", "COM10", "NULL", "CONSOLE", "LPT"}) {
+        dir_.write_file(std::string(name) + ".cat", "1601 module\n");
+        select_module(name, 1);
+        EXPECT_EQ(get_text(1601, 1).first, "module") << name;
+    }
+}
+
+TEST_F(CatalogLibrary, RefusesAModuleFileOverTheLimit) {
+    std::string big = "1601 Title\n";
+    while (big.size() <= catalog::kModuleFileLimit) {
+        big += "# " + std::string(1000, 'c') + "\n";
+    }
+    dir_.write_file("BIG.cat", big);
+    std::string err = select_module("BIG", 0);
+    EXPECT_NE(err.find("BIG.cat: too large for a catalog module (over 1024 KiB)"),
+              std::string::npos)
+        << err;
+    dir_.write_file("BIG.cat", big.substr(0, catalog::kModuleFileLimit));
+    select_module("BIG", 1);
+    EXPECT_EQ(get_text(1601, 1).first, "Title");
 }
 
 TEST_F(CatalogLibrary, UnknownNumberOrModuleGivesAVisiblePlaceholder) {

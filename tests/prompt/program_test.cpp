@@ -94,17 +94,28 @@ TEST_F(Program, CutsABodyTooLongForItsBufferAndTextsTooLongForTheSharedOne) {
     // buffer with no NUL at all and must still read as 1,027 characters.
     std::vector<std::string> parts = distinct_parts(CATALOG_TEXT_MAX - 1);
     give_texts(parts, std::string(CATALOG_TEXT_MAX + 10, 'T'));
+    ::testing::internal::CaptureStderr();
     run_program();
+    const std::string err = ::testing::internal::GetCapturedStderr();
 
     std::string full = kProgram.layout(parts);
     ASSERT_GT(full.size(), kProgram.body_size - 1);
     EXPECT_EQ(rec::body, full.substr(0, kProgram.body_size - 1));
+    // The one line that says so names the last text, which is always cut or left out.
+    const std::string last = "text " + std::to_string(kProgram.body.back());
+    EXPECT_NE(err.find(": the message is longer than its " +
+                       std::to_string(kProgram.body_size - 1) + " bytes: "),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(err.find(last + " left out") != std::string::npos ||
+                err.find(last + " cut after ") != std::string::npos)
+        << err;
     EXPECT_EQ(rec::caption, std::string(CATALOG_TEXT_MAX - 1, 'T'));
 }
 
 TEST_F(Program, AnswerDecidesExitCodeAndTheShutdownRequest) {
-    const std::vector<std::string> yes_path = {"CreateEventA", "WaitForSingleObject 3000",
-                                               "ExitWindowsEx 1 0"};
+    const std::vector<std::string> yes_path = {"announce_shutdown 3", "CreateEventA",
+                                               "WaitForSingleObject 3000", "ExitWindowsEx 1 0"};
     for (int answer : {IDYES, IDNO, 0, IDOK, IDCANCEL, -1, 42}) {
         SCOPED_TRACE("answer " + std::to_string(answer));
         rec::reset();

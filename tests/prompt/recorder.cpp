@@ -4,6 +4,7 @@
 
 #include "catalog.h"
 #include "prompt.h"
+#include "shutdown_notice.h"
 
 namespace {
 char g_event; // its address is the recording event's handle
@@ -23,6 +24,10 @@ void rec::reset() {
     std::memset(g_szPromptText, 0, sizeof g_szPromptText);
 }
 
+void sk::announce_shutdown(unsigned seconds) {
+    rec::calls.push_back("announce_shutdown " + std::to_string(seconds));
+}
+
 int run_program() {
     char args[] = "";
     return WinMain(nullptr, nullptr, args, 1);
@@ -30,17 +35,17 @@ int run_program() {
 
 extern "C" {
 
-int CatalogStartup(catalog_dword* pVersion) {
+int CatalogStartup(catalog_dword* pVersion) CATALOG_NOEXCEPT {
     rec::calls.push_back(pVersion != nullptr ? "CatalogStartup" : "CatalogStartup null");
     return 1;
 }
 
-int CatalogSelectModule(const char* pszModule) {
+int CatalogSelectModule(const char* pszModule) CATALOG_NOEXCEPT {
     rec::calls.push_back(std::string("CatalogSelectModule ") + pszModule);
     return 1;
 }
 
-int CatalogGetText(catalog_dword nNumber, char* pszBuffer) {
+int CatalogGetText(catalog_dword nNumber, char* pszBuffer) CATALOG_NOEXCEPT {
     rec::calls.push_back("CatalogGetText " + std::to_string(nNumber));
     auto it = rec::texts.find(nNumber);
     if (it == rec::texts.end()) {

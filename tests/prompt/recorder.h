@@ -21,7 +21,8 @@ inline std::map<DWORD, std::string> texts;
 inline int answer = IDNO;
 
 // Every call in order, e.g. "CatalogSelectModule DSMSG", "CatalogGetText 1602",
-// "MessageBoxA", "CreateEventA", "WaitForSingleObject 3000", "ExitWindowsEx 1 0".
+// "MessageBoxA", "announce_shutdown 3", "CreateEventA", "WaitForSingleObject 3000",
+// "ExitWindowsEx 1 0".
 inline std::vector<std::string> calls;
 
 // What the message box was given.

@@ -63,10 +63,21 @@ class ShutdownPrompt(LogindTestCase):
         screen = self.read_until(master, proc, PROMPT)
         typed = time.time()
         os.write(master, keys)
-        self.read_until(master, proc, None)
+        screen += self.read_until(master, proc, None)
         code = proc.wait(timeout=30)
         self.assertEqual(proc.stderr.read().decode(errors="replace"), "", "stderr")
         return code, typed, screen
+
+    def unattended(self, answer):
+        """Runs the program with SETUPKIT_ANSWER and no terminal at all. Returns the exit code,
+        the wall-clock time it started and its stderr."""
+        env = dict(os.environ, SETUPKIT_ANSWER=answer, DRENLIB_CATALOG=self.tmp.name)
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        started = time.time()
+        r = subprocess.run([PROGRAM], stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                           start_new_session=True, env=env, timeout=30)
+        return r.returncode, started, r.stderr
 
     @staticmethod
     def stop(proc):
@@ -103,8 +114,10 @@ class ShutdownPrompt(LogindTestCase):
         self.assertEqual(self.recorded_calls(), [])
 
     def test_yes_requests_power_off_once_after_the_pause(self):
-        code, typed, _ = self.answer(b"\r")  # Enter: Yes is the default
+        code, typed, screen = self.answer(b"\r")  # Enter: Yes is the default
         self.assertEqual(code, 0)
+        # The pause is announced on the terminal (stderr stays empty: answer() checks it).
+        self.assertIn(b"[Y/n] \r\nThe system will be asked to shut down in 3 seconds.\r\n", screen)
         calls = self.recorded_calls()
         self.assertEqual([what for _, what in calls], ["PowerOff False"])
         stamp = calls[0][0]
@@ -126,6 +139,26 @@ class ShutdownPrompt(LogindTestCase):
         code, _, _ = self.answer(b"\r", b"n\n")
         self.assertEqual(code, 0)
         self.assertEqual([what for _, what in self.recorded_calls()[before:]], ["PowerOff False"])
+
+    def test_unattended_answers(self):
+        said = 'shutdown-prompt: "Tulex Setup": '
+        cases = [  # SETUPKIT_ANSWER, requests made, stderr
+            ("no", [], said + "answered No without showing the box (SETUPKIT_ANSWER=no)\n"),
+            ("yess", [], said + "not shown and taken as No: SETUPKIT_ANSWER=yess is neither yes "
+                                "nor no\n"),
+            ("yes", ["PowerOff False"],
+             said + "answered Yes without showing the box (SETUPKIT_ANSWER=yes)\n"
+             "shutdown-prompt: The system will be asked to shut down in 3 seconds.\n"),
+        ]
+        for answer, requests, err in cases:
+            with self.subTest(answer=answer):
+                before = len(self.recorded_calls())
+                code, started, stderr = self.unattended(answer)
+                self.assertEqual((code, stderr), (0, err))
+                calls = self.recorded_calls()[before:]
+                self.assertEqual([what for _, what in calls], requests)
+                for stamp, _ in calls:
+                    self.assertGreaterEqual(stamp + STAMP_ROUNDING, started + PAUSE)
 
 
 if __name__ == "__main__":

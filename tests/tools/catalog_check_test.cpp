@@ -99,12 +99,6 @@ TEST(CatalogCheck, EachPlantedFaultGivesItsLine) {
           {"de/INSNOTE.cat", "1602 " + k1000 + "\n"}},
          {"$/de/INSNOTE.cat: the body of notice-prompt is 2002 bytes, over the 1999 its buffer "
           "holds: message 1603 loses its last 3 of 1000 bytes"}},
-        {"only the closing line feed lost",
-         {{"DSMSG.cat", "1601 Setup\n1602 " + k1000 + "\n1603 " + k1000 + "\n1604 " + k1000 +
-                            "\n1605 " + repeat('b', 975) + "\n1606 " + repeat('c', 15) + "\n"},
-          {"de/DSMSG.cat", ""}},
-         {"$/DSMSG.cat: the body of continue-prompt is 4000 bytes, over the 3999 its buffer "
-          "holds: the line feeds after message 1606 are cut"}},
         {"invalid UTF-8",
          {{"INSNOTE.cat", "1601 Setup\n1602 caf\xE9\n1603 Kept.\n"}},
          {"$/INSNOTE.cat:2: not UTF-8 at byte 9 of the line (the catalog reads such bytes as "

@@ -62,7 +62,10 @@ class Archives(unittest.TestCase):
         with zipfile.ZipFile(os.path.join(DIST, TOP + ".zip")) as z:
             files = {n for n in z.namelist() if not n.endswith("/")}
             readme = z.read(f"{TOP}/README.txt")
-        modules = sorted(os.listdir(os.path.join(SOURCE, "catalog", "modules")))
+        # The base modules and every translation folder beside them.
+        catalog = os.path.join(SOURCE, "catalog", "modules")
+        modules = [os.path.relpath(os.path.join(d, f), catalog)
+                   for d, _, names in os.walk(catalog) for f in names]
         expected = ({f"{TOP}/README.txt", f"{TOP}/LICENSE.txt", f"{TOP}/bin/DRENLIB.dll"}
                     | {f"{TOP}/bin/{p}.exe" for p in PROGRAMS}
                     | {f"{TOP}/share/setupkit/catalog/{m}" for m in modules})

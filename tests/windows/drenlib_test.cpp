@@ -23,8 +23,10 @@ std::string text_of(catalog_dword number) {
 }
 
 TEST(Drenlib, ReadsTheCatalogBesideItsOwnDirectoryByDefault) {
-    // bin\DRENLIB.dll finds share\setupkit\catalog, where the build puts the sample modules.
+    // bin\DRENLIB.dll finds share\setupkit\catalog, where the build puts the sample modules;
+    // LANGUAGE=C asks for the base modules whatever language the session has.
     _putenv("DRENLIB_CATALOG=");
+    _putenv("LANGUAGE=C");
     catalog_dword version = 0;
     CatalogStartup(&version);
     EXPECT_EQ(CatalogSelectModule("insnote"), 1) << "module names ignore case";
@@ -58,6 +60,20 @@ TEST(Drenlib, HandsUtf8AndWindows1252TextOverInTheAnsiCodePage) {
     EXPECT_EQ(text_of(1605), "plain\ttext");
     _putenv("DRENLIB_CATALOG=");
     fs::remove_all(dir);
+}
+
+TEST(Drenlib, DeviceNamesAreNoModulesAndANullBufferIsLeftAlone) {
+    _putenv("DRENLIB_CATALOG=");
+    catalog_dword version = 0;
+    CatalogStartup(&version);
+    for (const char* device : {"NUL", "con", "COM1", "aux", "nul.txt"}) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(CatalogSelectModule(device), 0) << device;
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("the name of a device, not of a module"), std::string::npos) << err;
+    }
+    EXPECT_EQ(CatalogSelectModule("DSMSG"), 1);
+    EXPECT_EQ(CatalogGetText(1601, nullptr), 0);
 }
 
 } // namespace

@@ -4,7 +4,11 @@ Xvfb display: the answers and exit codes, a screenshot of each box, a program wh
 missing, and (group "shutdown", in a Wine prefix of its own) the shutdown request reaching the
 Wine session only after Yes and no sooner than three seconds after it.
 
-Usage: prompts.py boxes|shutdown. Needs SK_BIN (build/win32/bin), SK_TESTS_BIN (the test
+Group "languages": continue-prompt with the sample catalog in a German and a Japanese session
+(LANG with a locale generated under SK_LOCALES): the box in the user's language, and a
+screenshot of each.
+
+Usage: prompts.py boxes|shutdown|languages. Needs SK_BIN (build/win32/bin), SK_TESTS_BIN (the test
 programs: witness.exe) and, for "boxes", WINEPREFIX of the test run (run-tests)."""
 
 import contextlib
@@ -145,6 +149,63 @@ class Boxes(WineDesktop):
                 self.assertEqual(code, expected, err)
                 self.assertNotIn(f"{program}: ", err, "the fixture catalog holds every text")
 
+    def test_unattended_answers_show_no_box(self):
+        # No key is ever pressed: a box shown would hold the program until finish() gives up.
+        said = '"Fixture Setup": '
+        cases = [  # program, SETUPKIT_ANSWER, exit code, the one line on stderr
+            ("continue-prompt", "yes", 0,
+             said + "answered Yes without showing the box (SETUPKIT_ANSWER=yes)"),
+            ("continue-prompt", "No", 1,
+             said + "answered No without showing the box (SETUPKIT_ANSWER=No)"),
+            ("continue-prompt", "maybe", 1,
+             said + "not shown and taken as No: SETUPKIT_ANSWER=maybe is neither yes nor no"),
+            ("notice-prompt", "no", 0,
+             said + "answered OK without showing the box (SETUPKIT_ANSWER=no)"),
+            ("shutdown-prompt", "no", 0,  # Yes: in its own prefix
+             said + "answered No without showing the box (SETUPKIT_ANSWER=no)"),
+            ("shutdown-prompt", "1", 0,
+             said + "not shown and taken as No: SETUPKIT_ANSWER=1 is neither yes nor no"),
+        ]
+        for program, value, expected, line in cases:
+            with self.subTest(program=program, value=value):
+                p = self.start(os.path.join(BIN, program + ".exe"),
+                               dict(self.env, SETUPKIT_ANSWER=value))
+                code, err = self.finish(p)
+                self.assertEqual(code, expected, err)
+                self.assertEqual(err, f"{program}: {line}\n")
+
+    def test_timeout_closes_the_box(self):
+        cases = [  # program, exit code, how stderr says it
+            ("continue-prompt", 1, "taken as No"),
+            ("notice-prompt", 0, "taken as OK"),
+            ("shutdown-prompt", 0, "taken as No"),  # and so no request
+        ]
+        for program, expected, taken in cases:
+            with self.subTest(program=program):
+                started = time.monotonic()
+                p = self.start(os.path.join(BIN, program + ".exe"),
+                               dict(self.env, SETUPKIT_TIMEOUT="2"))
+                self.box(p)
+                code, err = self.finish(p)
+                self.assertGreaterEqual(time.monotonic() - started, 2.0)
+                self.assertEqual(code, expected, err)
+                self.assertEqual(err, f'{program}: "Fixture Setup": closed unanswered after 2 '
+                                      f"seconds (SETUPKIT_TIMEOUT), {taken}\n")
+                self.assertIsNone(desktop.find_window(self.env, TITLE, timeout=1),
+                                  "the box outlived its time-out")
+
+    def test_bad_timeout_is_said_and_the_box_waits(self):
+        p = self.start(os.path.join(BIN, "continue-prompt.exe"),
+                       dict(self.env, SETUPKIT_TIMEOUT="2s"))
+        w = self.box(p)
+        time.sleep(3)
+        self.assertIsNone(p.poll(), "the box closed without a valid time-out")
+        self.answer(p, w, "Return")
+        code, err = self.finish(p)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err, 'continue-prompt: SETUPKIT_TIMEOUT: "2s" is not a whole number of '
+                              "seconds; prompts wait without a time-out\n")
+
     def test_without_the_catalog_dll_nothing_starts(self):
         with tempfile.TemporaryDirectory() as alone:
             exe = os.path.join(alone, "continue-prompt.exe")
@@ -154,6 +215,41 @@ class Boxes(WineDesktop):
             self.assertNotEqual(code, 0)
             self.assertNotEqual(code, 1, "1 is the program's own No")
             self.assertIsNone(desktop.find_window(self.env, TITLE, timeout=1))
+
+
+class Languages(WineDesktop):
+    """The sample catalog beside the DLL, in the language Wine reports from LANG."""
+
+    @classmethod
+    def setUpClass(cls):
+        # Wine draws Japanese boxes in "MS UI Gothic", which Linux lacks: name a font of the
+        # system that has the characters instead (in the run's throwaway prefix).
+        for font in ("MS UI Gothic", "MS Gothic"):
+            subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\Fonts\Replacements",
+                            "/v", font, "/d", "IPAPGothic", "/f"],
+                           check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+        restart_wineserver(os.environ)
+
+    @classmethod
+    def tearDownClass(cls):
+        restart_wineserver(os.environ, session=True)
+
+    def test_the_box_speaks_the_users_language(self):
+        # The title tells the language: the box is found by its translated title.
+        for locale, title in [("de_DE", "Tulex-Setup"), ("ja_JP", "Tulex セットアップ")]:
+            with self.subTest(locale=locale):
+                env = dict(self.env, LANG=locale + ".UTF-8", LOCPATH=os.environ["SK_LOCALES"])
+                for name in ("DRENLIB_CATALOG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"):
+                    env.pop(name, None)
+                p = self.start(os.path.join(BIN, "continue-prompt.exe"), env)
+                w = self.box(p, title)
+                time.sleep(0.3)  # let the box paint
+                desktop.screenshot(self.env, os.path.join(ARTEFACTS, f"wine-{locale}.png"))
+                self.answer(p, w, "Return")
+                code, err = self.finish(p)
+                self.assertEqual(code, 0, err)
+                self.assertNotIn("continue-prompt: ", err, "the translation holds every text")
 
 
 class Shutdown(WineDesktop):
@@ -213,13 +309,39 @@ class Shutdown(WineDesktop):
         ended = time.monotonic() - answered
         self.assertEqual(code, 0, err)
         self.assertGreaterEqual(ended, 3.0)
-        self.assertNotIn("shutdown request failed", err)
+        self.assertEqual(err, "shutdown-prompt: The system will be asked to shut down in 3 "
+                              "seconds.\n")
         self.witness.wait(30)
         self.assertIn("WM_QUERYENDSESSION", self.recorded())
         self.assertEqual(self.recorded()[-2:], ["WM_ENDSESSION", "1"])
 
+    def test_unattended_yes_asks_after_three_seconds(self):
+        p = self.start(os.path.join(BIN, "shutdown-prompt.exe"),
+                       dict(self.env, SETUPKIT_ANSWER="yes"))
+        started = time.monotonic()
+        time.sleep(2.5)
+        self.assertEqual(self.recorded(), ["ready"], "the request came before three seconds")
+        code, err = self.finish(p)
+        self.assertEqual(code, 0, err)
+        self.assertGreaterEqual(time.monotonic() - started, 3.0)
+        self.assertEqual(err, 'shutdown-prompt: "Fixture Setup": answered Yes without showing the '
+                              "box (SETUPKIT_ANSWER=yes)\n"
+                              "shutdown-prompt: The system will be asked to shut down in 3 "
+                              "seconds.\n")
+        self.witness.wait(30)
+        self.assertEqual(self.recorded()[-2:], ["WM_ENDSESSION", "1"])
 
-GROUPS = {"boxes": [Boxes], "shutdown": [Shutdown]}
+    def test_unattended_no_makes_no_request(self):
+        p = self.start(os.path.join(BIN, "shutdown-prompt.exe"),
+                       dict(self.env, SETUPKIT_ANSWER="no"))
+        code, err = self.finish(p)
+        self.assertEqual(code, 0, err)
+        time.sleep(1)
+        self.assertEqual(self.recorded(), ["ready"])
+        self.assertIsNone(self.witness.poll(), "the session was ended")
+
+
+GROUPS = {"boxes": [Boxes], "shutdown": [Shutdown], "languages": [Languages]}
 
 if __name__ == "__main__":
     if not desktop.have_xvfb():

@@ -1,5 +1,7 @@
 #include "body_checks.h"
 
+#include <cstring>
+
 #include "catalog.h"
 #include "sk/base/ascii.h"
 
@@ -23,20 +25,17 @@ std::string prompt_text(std::uint32_t number, const ModuleFile* translation,
     return "";
 }
 
-// What a body that did not fit lost of one part, "" when the part fit whole.
+// What a body that did not fit lost of one part's text, "" when it kept the text whole.
 std::string loss(const PromptPartFit& fit) {
     const std::string message = "message " + std::to_string(fit.nNumber);
-    if (fit.nTextKept < fit.nTextLength) {
-        if (fit.nTextKept == 0) {
-            return message + " is left out";
-        }
-        return message + " loses its last " + std::to_string(fit.nTextLength - fit.nTextKept) +
-               " of " + std::to_string(fit.nTextLength) + " bytes";
+    if (fit.nKept == fit.nLength) {
+        return "";
     }
-    if (fit.nFollowedByKept < fit.nFollowedByLength) {
-        return "the line feeds after " + message + " are cut";
+    if (fit.nKept == 0) {
+        return message + " is left out";
     }
-    return "";
+    return message + " loses its last " + std::to_string(fit.nLength - fit.nKept) + " of " +
+           std::to_string(fit.nLength) + " bytes";
 }
 
 } // namespace
@@ -87,8 +86,8 @@ void check_body(const PromptBody& prompt, const ModuleFile* translation, const M
         },
         fits.data());
     std::size_t length = 0;
-    for (const PromptPartFit& fit : fits) {
-        length += fit.nTextLength + fit.nFollowedByLength;
+    for (std::size_t i = 0; i < fits.size(); ++i) {
+        length += fits[i].nLength + std::strlen(prompt.parts[i].pszFollowedBy);
     }
     if (const std::string lost = body_losses(fits); !lost.empty()) {
         const ModuleFile& shown = translation != nullptr ? *translation : base;

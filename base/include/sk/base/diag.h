@@ -12,8 +12,9 @@ namespace sk {
 const char* program_name();
 
 // Writes "<program name>: <message>" and a line feed to stderr in one write. The whole line is
-// shown by the display rules (displaytext.h): a message that quotes outside text (a file or
-// module name, a catalog text, a reply from another process) cannot drive the terminal.
+// shown by the display rules for outside text (displaytext.h): a message that quotes a file or
+// module name, a catalog text or a reply from another process can neither drive the terminal
+// nor hide characters that make it read otherwise.
 void report(std::string_view message);
 
 } // namespace sk

@@ -4,11 +4,10 @@
 // "shutdown request failed: <reason>".
 #include <string>
 
+#include "shutdown_request.h"
+
 #include "lasterror_text.h"
 #include "sk/base/diag.h"
-#include "winapi.h"
-
-#undef ExitWindowsEx // from here on the system's own
 
 namespace {
 
@@ -38,12 +37,12 @@ void report_refusal(const char* step, DWORD error) {
 
 } // namespace
 
-extern "C" BOOL WINAPI ExitWindowsExWithPrivilege(UINT uFlags, DWORD dwReason) {
+BOOL request_shutdown(UINT flags, DWORD reason) {
     if (const DWORD error = enable_shutdown_privilege(); error != ERROR_SUCCESS) {
         // Asked anyway: the system gives the final answer, and reports it below.
         report_refusal("cannot enable the shutdown privilege", error);
     }
-    if (ExitWindowsEx(uFlags, dwReason)) {
+    if (ExitWindowsEx(flags, reason)) {
         return TRUE;
     }
     const DWORD error = GetLastError();
