@@ -104,8 +104,8 @@ for option in --help --version; do
     [[ ! -s $drives.stderr ]] || fail "$option: wrote to stderr: $(cat "$drives.stderr")"
     [[ -s $drives.stdout ]] || fail "$option: said nothing on stdout"
 done
-SETUPKIT_DRIVES=$drives "$probe" --help | grep -q '^Usage: install-probe$' || fail "--help: no usage line"
-SETUPKIT_DRIVES=$drives "$probe" --version | grep -q '^install-probe (setupkit) [0-9]' ||
+SETUPKIT_DRIVES=$drives "$probe" --help | tr -d '\r' | grep -q '^Usage: install-probe$' || fail "--help: no usage line"
+SETUPKIT_DRIVES=$drives "$probe" --version | tr -d '\r' | grep -q '^install-probe (setupkit) [0-9]' ||
     fail "--version: no version line"
 
 # Linux: a drive root (SETUPKIT_DRIVES) that is no directory is said once, naming it; the answer

@@ -207,9 +207,9 @@ for option in --help --version; do
     expect_exit "$option" 0 $?
     [[ ! -s $work/args/stderr ]] || fail "$option: wrote to stderr: $(cat "$work/args/stderr")"
 done
-(cd "$work/args" && "$merge" --help) | grep -q '^Usage: profile-merge SOURCE DESTINATION$' ||
+(cd "$work/args" && "$merge" --help) | tr -d '\r' | grep -q '^Usage: profile-merge SOURCE DESTINATION$' ||
     fail "--help: no usage line on stdout"
-(cd "$work/args" && "$merge" --version) | grep -q '^profile-merge (setupkit) [0-9]' ||
+(cd "$work/args" && "$merge" --version) | tr -d '\r' | grep -q '^profile-merge (setupkit) [0-9]' ||
     fail "--version: no version line on stdout"
 touch "$work/args/--help"
 (cd "$work/args" && "$merge" --help >"$work/args/stdout" 2>/dev/null)
