@@ -544,7 +544,9 @@ std::error_code FileReplacement::State::put() {
     if (error != 0) {
         return from_errno(error);
     }
-    if (!replace && !named.empty()) {
+    struct stat st {};
+    if (!replace && !named.empty() && ::fstat(temp.get(), &st) == 0 &&
+        still_named(dir, named, st)) {
         ::unlinkat(dir, named.c_str(), 0); // linked: the file keeps the entry's name
     }
     named.clear();
