@@ -34,20 +34,6 @@ namespace sk {
 
 namespace {
 
-class ReplaceCategory : public std::error_category {
-  public:
-    const char* name() const noexcept override { return "replace"; }
-    std::string message(int value) const override {
-        switch (static_cast<replace_error>(value)) {
-        case replace_error::not_durable:
-            return "replaced, but the change may not survive a power cut";
-        case replace_error::not_owner:
-            return "owned by another user";
-        }
-        return "unknown";
-    }
-};
-
 constexpr const char* kMarker = "user.setupkit.partial";
 
 // A name the user gave, found: the directory it leads to (open), the entry there, and the file
@@ -389,15 +375,6 @@ int copy_content(int from, int to) {
 }
 
 } // namespace
-
-const std::error_category& replace_category() {
-    static const ReplaceCategory category;
-    return category;
-}
-
-std::error_code make_error_code(replace_error e) {
-    return {static_cast<int>(e), replace_category()};
-}
 
 struct FileReplacement::State {
     std::string path; // as the caller named it

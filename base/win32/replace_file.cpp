@@ -36,20 +36,6 @@ constexpr std::wstring_view kOriginSuffix = L".origin";
 constexpr std::size_t kIdDigits = 16;
 constexpr char kOriginHeader[] = "setupkit temporary file\r\n";
 
-class ReplaceCategory : public std::error_category {
-  public:
-    const char* name() const noexcept override { return "replace"; }
-    std::string message(int value) const override {
-        switch (static_cast<replace_error>(value)) {
-        case replace_error::not_durable:
-            return "replaced, but the change may not survive a power cut";
-        case replace_error::not_owner:
-            return "owned by another user";
-        }
-        return "unknown";
-    }
-};
-
 // The lock's limit: kLockWaitSeconds, or SETUPKIT_LOCK_WAIT_MS (the kit's tests).
 DWORD lock_limit_ms() {
     if (const char* knob = std::getenv("SETUPKIT_LOCK_WAIT_MS")) {
@@ -285,15 +271,6 @@ std::wstring lock_name(const FileId& dir, std::wstring name) {
 }
 
 } // namespace
-
-const std::error_category& replace_category() {
-    static const ReplaceCategory category;
-    return category;
-}
-
-std::error_code make_error_code(replace_error e) {
-    return {static_cast<int>(e), replace_category()};
-}
 
 struct FileReplacement::State {
     std::string path;     // as the user gave it, for messages
