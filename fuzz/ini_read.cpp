@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz.h"
-#include "inifile/document.h"
+#include "sk/ini/document.h"
 
 namespace {
 

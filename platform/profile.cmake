@@ -1,5 +1,5 @@
 # profile family: the INI profile operations (GetPrivateProfileStringA and friends) and the
-# last-error value they report. On POSIX ours, on top of the INI engine (inifile/); on Windows
+# last-error value they report. On POSIX ours, on top of the INI engine (ini/); on Windows
 # the system's own.
 # The reasons printed for last-error values are the same texts on both sides.
 add_library(sk_lasterror STATIC ${CMAKE_CURRENT_LIST_DIR}/common/lasterror_text.cpp)
@@ -10,7 +10,7 @@ if(SK_SIDE STREQUAL posix)
   add_library(sk_profile STATIC
     ${CMAKE_CURRENT_LIST_DIR}/posix/profile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/profile_path.cpp)
-  target_link_libraries(sk_profile PUBLIC sk_winapi sk_lasterror PRIVATE sk_inifile sk_base)
+  target_link_libraries(sk_profile PUBLIC sk_winapi sk_lasterror PRIVATE sk_ini sk_base)
   # profile_path.h, for its table test.
   target_include_directories(sk_profile PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix)
 else()

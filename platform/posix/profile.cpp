@@ -25,8 +25,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "inifile/file.h"
-#include "inifile/paths.h"
+#include "sk/ini/file.h"
+#include "sk/ini/paths.h"
 #include "lasterror_text.h"
 #include "profile_discard.h"
 #include "profile_path.h"

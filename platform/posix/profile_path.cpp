@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "inifile/paths.h"
+#include "sk/ini/paths.h"
 #include "sk/base/dir_lookup.h"
 #include "sk/base/fd.h"
 #include "sk/base/read_link.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "inifile/rules.h"
+#include "sk/ini/rules.h"
 #include "lasterror_text.h"
 #include "name_problem.h"
 #include "sk/base/diag.h"

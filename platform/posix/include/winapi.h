@@ -67,7 +67,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
 DWORD WINAPI GetLastError(void);
 void WINAPI SetLastError(DWORD dwErrCode);
 
-// INI profile operations (profile.cpp; reading rules in inifile/include/inifile/document.h).
+// INI profile operations (profile.cpp; reading rules in ini/include/sk/ini/document.h).
 // File names: "X:\dir\file" names $SETUPKIT_DRIVES/x/dir/file (default
 // /var/lib/setupkit/drives), existing components matched ignoring case; other names are POSIX
 // paths. A null or empty name fails with ERROR_INVALID_PARAMETER; nothing falls back to a

@@ -1,10 +1,10 @@
 // Key names on Windows, from the lines of the section (GetPrivateProfileSectionA): the system's
 // key list ends at a line with an empty key name, so the keys after it would go unseen. A line
-// names a key by the INI rules the POSIX layer reads by (inifile/rules.h, linked alone): the
+// names a key by the INI rules the POSIX layer reads by (sk/ini/rules.h, linked alone): the
 // blank-trimmed text before its first `=`, when that is not empty and the line no comment.
 #include <string_view>
 
-#include "inifile/rules.h"
+#include "sk/ini/rules.h"
 #include "wholeread.h"
 
 std::optional<NameList> read_key_names(LPCSTR section, LPCSTR file) {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "inifile/rules.h"
+#include "sk/ini/rules.h"
 #include "merge_target.h"
 #include "sk/base/replace_file.h"
 

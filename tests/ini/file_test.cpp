@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "inifile/file.h"
+#include "sk/ini/file.h"
 #include "scratch.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "inifile/document.h"
+#include "sk/ini/document.h"
 
 struct stat;
 

@@ -1,4 +1,4 @@
-#include "inifile/rules.h"
+#include "sk/ini/rules.h"
 
 #include "sk/base/ascii.h"
 

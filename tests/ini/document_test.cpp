@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "inifile/document.h"
+#include "sk/ini/document.h"
 
 namespace {
 

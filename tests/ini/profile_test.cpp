@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "inifile/document.h"
+#include "sk/ini/document.h"
 #include "lasterror_text.h"
 #include "profile_discard.h"
 #include "scratch.h"

@@ -33,7 +33,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "inifile/rules.h"
+#include "sk/ini/rules.h"
 
 namespace ini {
 

@@ -3,8 +3,8 @@
 // helpers that find lines.
 #pragma once
 
-#include "inifile/document.h"
-#include "inifile/rules.h"
+#include "sk/ini/document.h"
+#include "sk/ini/rules.h"
 #include "sk/base/ascii.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "inifile/file.h"
+#include "sk/ini/file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "inifile/limits.h"
-#include "inifile/paths.h"
+#include "sk/ini/limits.h"
+#include "sk/ini/paths.h"
 #include "sk/base/dir_lookup.h"
 #include "sk/base/fd.h"
 #include "sk/base/replace_file.h"

@@ -1,4 +1,4 @@
-#include "inifile/paths.h"
+#include "sk/ini/paths.h"
 
 namespace ini {
 
