@@ -8,7 +8,8 @@
 namespace sk::text {
 
 std::string output_text(std::string_view text) {
-    const std::wstring wide = widen(display_text(text, Charset::utf8, Origin::outside), Encoding::utf8);
+    const std::wstring wide =
+        widen(display_text(text, Charset::utf8, Origin::outside), Encoding::utf8);
     if (wide.empty()) {
         return {};
     }

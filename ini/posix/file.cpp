@@ -13,12 +13,12 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "sk/ini/limits.h"
-#include "sk/ini/paths.h"
 #include "sk/base/dir_lookup.h"
 #include "sk/base/fd.h"
 #include "sk/base/replace_file.h"
 #include "sk/base/write_all.h"
+#include "sk/ini/limits.h"
+#include "sk/ini/paths.h"
 
 namespace ini {
 

@@ -1,7 +1,7 @@
 // Indexing: the bytes taken in (whole or piece by piece as they are read), the section headers
 // found as they arrive, and a section's keys the first time it is asked about.
-#include "sk/ini/limits.h"
 #include "parts.h"
+#include "sk/ini/limits.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 // helpers that find lines.
 #pragma once
 
+#include "sk/base/ascii.h"
 #include "sk/ini/document.h"
 #include "sk/ini/rules.h"
-#include "sk/base/ascii.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -25,12 +25,12 @@
 #include <unordered_map>
 #include <utility>
 
-#include "sk/ini/file.h"
-#include "sk/ini/paths.h"
 #include "lasterror_text.h"
 #include "profile_discard.h"
 #include "profile_path.h"
 #include "sk/base/diag.h"
+#include "sk/ini/file.h"
+#include "sk/ini/paths.h"
 #include "winapi.h"
 
 namespace {

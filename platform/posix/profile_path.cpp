@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "sk/ini/paths.h"
 #include "sk/base/dir_lookup.h"
 #include "sk/base/fd.h"
 #include "sk/base/read_link.h"
+#include "sk/ini/paths.h"
 
 namespace profile {
 

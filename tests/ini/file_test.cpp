@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "sk/ini/file.h"
 #include "scratch.h"
+#include "sk/ini/file.h"
 
 namespace {
 

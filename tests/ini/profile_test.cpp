@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "sk/ini/document.h"
 #include "lasterror_text.h"
 #include "profile_discard.h"
 #include "scratch.h"
+#include "sk/ini/document.h"
 #include "winapi.h"
 
 namespace {

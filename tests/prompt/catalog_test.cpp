@@ -365,8 +365,8 @@ TEST(CatalogLibraryFile, WithoutTheEnvironmentReadsTheCatalogNextToTheLibrary) {
     tree.write_file("share/setupkit/catalog/HERE.cat", "1601 from the copy's tree\n");
     unsetenv("DRENLIB_CATALOG");
 
-    void* lib = dlopen((tree.path() / SK_PRIVATE_LIBDIR / "libdrenlib.so").c_str(),
-                       RTLD_NOW | RTLD_LOCAL);
+    void* lib =
+        dlopen((tree.path() / SK_PRIVATE_LIBDIR / "libdrenlib.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     auto startup = reinterpret_cast<int (*)(uint32_t*)>(dlsym(lib, "CatalogStartup"));
     auto select = reinterpret_cast<int (*)(const char*)>(dlsym(lib, "CatalogSelectModule"));

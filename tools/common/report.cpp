@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "sk/ini/rules.h"
 #include "lasterror_text.h"
 #include "name_problem.h"
 #include "sk/base/diag.h"
+#include "sk/ini/rules.h"
 #include "wholeread.h"
 #include "winapi.h"
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "sk/ini/rules.h"
 #include "merge_target.h"
 #include "sk/base/replace_file.h"
+#include "sk/ini/rules.h"
 
 namespace {
 

@@ -82,9 +82,9 @@ class File {
     // kernel and locks it (an exclusive flock; waiting at most 60 s, with a line on stderr after
     // about one), re-reads it if it changed since it was read and applies the pending edits
     // again; then writes a new file in the same directory (unnamed until it is complete where
-    // the file system can make one), gives it the original's owner, inode flags (chattr d A c s u S C m t),
-    // extended attributes (ACLs among them) and mode, syncs it, renames it over the file and
-    // syncs the directory. Under the lock it first removes what saves of the file killed before
+    // the file system can make one), gives it the original's owner, inode flags (chattr d A c s u S
+    // C m t), extended attributes (ACLs among them) and mode, syncs it, renames it over the file
+    // and syncs the directory. Under the lock it first removes what saves of the file killed before
     // they finished left, when it can prove they did. A file that does not exist is created as
     // the kernel creates a new file (mode 0666 less the umask, or the directory's default ACL)
     // only if no other process created it meanwhile; otherwise the save starts over on that
