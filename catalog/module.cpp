@@ -124,7 +124,7 @@ std::string unreadable_directory(const std::string& dir, std::string_view module
     return error == ENOENT ? not_found(dir, module, "; the directory does not exist")
            : error == ENOTDIR
                ? "the catalog directory " + dir + " is not a directory"
-               : "cannot read the catalog directory " + dir + ": " + std::strerror(error);
+               : "cannot read the catalog directory " + dir + ": " + errno_reason(error);
 }
 
 // Appends the names in dir other than "<module>.cat" itself that match it ignoring case, in
@@ -284,7 +284,7 @@ bool read_module_file(const std::string& path, std::string& content,
         content.resize(static_cast<std::size_t>(in.gcount()));
     }
     if (!in.good() && !in.eof()) {
-        diagnostics.push_back("cannot read " + path + ": " + std::strerror(errno));
+        diagnostics.push_back("cannot read " + path + ": " + errno_reason(errno));
         return false;
     }
     return true;

@@ -108,6 +108,8 @@ std::filesystem::path file_path(const std::string& path);
 std::string environment_path(const char* name);
 // dir and the relative path name ('/' between its parts) joined with the system's separator.
 std::string join_path(const std::string& dir, const std::string& name);
+// The reason in words for errno value error, as the kit's other messages say it.
+std::string errno_reason(int error);
 // What entry_problem says of a name that does not exist.
 inline constexpr const char* kMissingEntry = " does not exist";
 // Why path is no module file: "" for a regular file (links followed), kMissingEntry when

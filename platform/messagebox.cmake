@@ -46,7 +46,8 @@ if(SK_SIDE STREQUAL posix)
     message(STATUS "GTK 3 not found: message boxes will use the terminal only")
   endif()
 else()
-  add_library(sk_messagebox STATIC ${CMAKE_CURRENT_LIST_DIR}/win32/messagebox.cpp)
+  add_library(sk_messagebox STATIC ${CMAKE_CURRENT_LIST_DIR}/win32/messagebox.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/win32/box_text.cpp)
   target_link_libraries(sk_messagebox PUBLIC sk_winapi user32
-    PRIVATE sk_prompt_timeout sk_unattended)
+    PRIVATE sk_prompt_timeout sk_unattended sk_base)
 endif()

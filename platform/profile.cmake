@@ -5,7 +5,10 @@
 add_library(sk_lasterror STATIC ${CMAKE_CURRENT_LIST_DIR}/common/lasterror_text.cpp)
 target_link_libraries(sk_lasterror PUBLIC sk_winapi)
 if(SK_SIDE STREQUAL posix)
-  target_sources(sk_lasterror PRIVATE ${CMAKE_CURRENT_LIST_DIR}/posix/lasterror.cpp)
+  # errno values as last-error values (errno_error.h), for every POSIX part that reports one.
+  target_sources(sk_lasterror PRIVATE ${CMAKE_CURRENT_LIST_DIR}/posix/lasterror.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/posix/errno_error.cpp)
+  target_include_directories(sk_lasterror PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix)
 
   add_library(sk_profile STATIC
     ${CMAKE_CURRENT_LIST_DIR}/posix/profile.cpp

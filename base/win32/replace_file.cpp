@@ -56,6 +56,9 @@ std::error_code error_of(DWORD code) {
     return {static_cast<int>(code), std::system_category()};
 }
 
+// Newer than mingw-w64's headers: what the system says of a directory where a file was expected.
+constexpr DWORD kErrorDirectoryNotSupported = 336; // ERROR_DIRECTORY_NOT_SUPPORTED
+
 // Closes a handle when it goes.
 class Handle {
   public:
@@ -387,8 +390,10 @@ std::error_code FileReplacement::create_temporary(bool copy_content_too) {
         if (GetLastError() != ERROR_FILE_NOT_FOUND) {
             return last_error(); // its directory is missing or unusable
         }
-    } else if ((s.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-        return error_of(ERROR_ACCESS_DENIED);
+    } else if ((s.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return error_of(kErrorDirectoryNotSupported);
+    } else if ((s.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return error_of(ERROR_FILE_READ_ONLY);
     }
     constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
     std::wstring id;
@@ -471,8 +476,15 @@ std::error_code FileReplacement::commit() {
     std::memcpy(rename->FileName, s.target.data(), bytes);
     if (!SetFileInformationByHandle(temp.get(), FileRenameInfo, rename,
                                     static_cast<DWORD>(area.size()))) {
-        const std::error_code error = last_error();
+        std::error_code error = last_error();
         set_attributes(temp.get(), 0);
+        // Refused because another process holds the file open without delete sharing: say that.
+        if (error == error_of(ERROR_ACCESS_DENIED) &&
+            !open_existing(s.target, DELETE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) &&
+            GetLastError() == ERROR_SHARING_VIOLATION) {
+            error = error_of(ERROR_SHARING_VIOLATION);
+        }
         return error;
     }
     s.committed = true;

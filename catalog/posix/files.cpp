@@ -3,8 +3,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
+#include "errno_error.h"
 #include "module.h"
 
 namespace catalog {
@@ -21,9 +21,13 @@ std::string entry_problem(const std::string& path) {
                                      : " is not a regular file";
     }
     if (errno != ENOENT && errno != ENOTDIR) {
-        return std::string(": ") + std::strerror(errno);
+        return ": " + errno_reason(errno);
     }
     return lstat(path.c_str(), &st) == 0 ? " is a symbolic link to nothing" : kMissingEntry;
+}
+
+std::string errno_reason(int error) {
+    return errno_text(error);
 }
 
 std::filesystem::path file_path(const std::string& path) {

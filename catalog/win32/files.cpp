@@ -32,6 +32,11 @@ std::string entry_problem(const std::string& path) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? " is a directory" : "";
 }
 
+std::string errno_reason(int error) {
+    // The runtime's words: the streams keep no reason of the system's.
+    return last_error_text(kErrorErrnoFirst + static_cast<DWORD>(error));
+}
+
 std::filesystem::path file_path(const std::string& path) {
     return std::filesystem::path(sk::widen(path, sk::Encoding::utf8));
 }

@@ -1,12 +1,25 @@
 #include "lasterror_text.h"
 
+#include <cctype>
+#include <cstring>
+
 namespace {
 // Values only the Windows system reports (the POSIX layer never sets them), by number so that
 // both sides share the one table.
-constexpr DWORD kBadNetPath = 53;   // ERROR_BAD_NETPATH
-constexpr DWORD kBadDevType = 66;   // ERROR_BAD_DEV_TYPE
-constexpr DWORD kBadNetName = 67;   // ERROR_BAD_NET_NAME
-constexpr DWORD kInvalidName = 123; // ERROR_INVALID_NAME
+constexpr DWORD kBadNetPath = 53;     // ERROR_BAD_NETPATH
+constexpr DWORD kBadDevType = 66;     // ERROR_BAD_DEV_TYPE
+constexpr DWORD kBadNetName = 67;     // ERROR_BAD_NET_NAME
+constexpr DWORD kInvalidName = 123;   // ERROR_INVALID_NAME
+constexpr DWORD kFileReadOnly = 6009; // ERROR_FILE_READ_ONLY
+
+// The C library's words for an errno value, begun in lower case as every other reason.
+std::string errno_words(int error) {
+    std::string words = std::strerror(error);
+    if (!words.empty()) {
+        words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
+    }
+    return words;
+}
 } // namespace
 
 std::string last_error_text(DWORD code) {
@@ -31,7 +44,17 @@ std::string last_error_text(DWORD code) {
         return "file in use by another process";
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_FULL: // what Windows reports for a full disk
-        return "disk full or file too large";
+        return "not enough space on the disk";
+    case kErrorDiskQuotaExceeded:
+        return "disk quota exceeded";
+    case kErrorFileTooLarge:
+        return "file too large (over the file system's limit or the process's, ulimit -f)";
+    case kErrorIoDevice:
+        return "input/output error (the disk or the file system reported a fault)";
+    case kErrorNotSameDevice:
+        return "on another file system, where the new file cannot be moved";
+    case kErrorDevNotExist:
+        return "no such device";
     case ERROR_NOT_SUPPORTED:
         return "not supported";
     case ERROR_INVALID_PARAMETER:
@@ -58,10 +81,13 @@ std::string last_error_text(DWORD code) {
         return "written, but the change may not survive a power cut";
     case kErrorTooManyOpenFiles:
         return "too many open files (the process's limit, ulimit -n, is too low)";
+    case kErrorSystemOutOfFiles:
+        return "too many open files in the system";
     case kErrorWriteProtect:
         return "read-only file system";
     case kErrorFileImmutable:
         return "the file is immutable";
+    case kFileReadOnly:
     case kErrorFileReadOnly:
         return "the file is read-only";
     case kErrorDirectoryNotWritable:
@@ -73,6 +99,9 @@ std::string last_error_text(DWORD code) {
     case ERROR_SERVICE_NOT_ACTIVE:
         return "service not active";
     default:
+        if (code >= kErrorErrnoFirst && code <= kErrorErrnoLast) {
+            return errno_words(static_cast<int>(code - kErrorErrnoFirst));
+        }
         return "error " + std::to_string(code);
     }
 }

@@ -54,4 +54,10 @@ int timed_out_answer(LPCSTR caption, UINT style) {
     return yes_no ? IDNO : IDOK;
 }
 
+int not_shown_answer(LPCSTR caption) {
+    report(std::string("cannot show the message box \"") + (caption != nullptr ? caption : "") +
+           "\": no display to show it on (SETUPKIT_ANSWER=yes or no answers it without one)");
+    return 0;
+}
+
 } // namespace sk

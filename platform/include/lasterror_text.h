@@ -20,7 +20,19 @@ inline constexpr DWORD kErrorKernelFile = 0x20000006U;           // in /proc or 
 inline constexpr DWORD kErrorWriteProtect = 19U;
 // As Windows numbers it (ERROR_TOO_MANY_OPEN_FILES): the process's descriptors are used up.
 inline constexpr DWORD kErrorTooManyOpenFiles = 4U;
+inline constexpr DWORD kErrorSystemOutOfFiles = 0x20000007U; // the system's open files used up
+// Reasons Windows numbers that the POSIX layer reports for errno values too (errno_error.h), by
+// number: mingw-w64's headers lack some.
+inline constexpr DWORD kErrorNotSameDevice = 17U;       // ERROR_NOT_SAME_DEVICE
+inline constexpr DWORD kErrorDevNotExist = 55U;         // ERROR_DEV_NOT_EXIST
+inline constexpr DWORD kErrorFileTooLarge = 223U;       // ERROR_FILE_TOO_LARGE
+inline constexpr DWORD kErrorIoDevice = 1117U;          // ERROR_IO_DEVICE
+inline constexpr DWORD kErrorDiskQuotaExceeded = 1295U; // ERROR_DISK_QUOTA_EXCEEDED
+// An errno value the POSIX layer has no other last-error value for, as kErrorErrnoFirst + errno:
+// its words are the C library's.
+inline constexpr DWORD kErrorErrnoFirst = 0x20010000U;
+inline constexpr DWORD kErrorErrnoLast = 0x2001FFFFU;
 
-// Returns a short lower-case reason such as "access denied", "file not found" or "disk full or
-// file too large"; "error <code>" for a value without a text of its own.
+// Returns a short lower-case reason such as "access denied", "file not found" or "not enough space
+// on the disk"; "error <code>" for a value without a text of its own.
 std::string last_error_text(DWORD code);

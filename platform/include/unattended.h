@@ -1,6 +1,6 @@
 // Answers given without the user: SETUPKIT_ANSWER, which an installer running without a user
-// sets so that no box is shown, and a box that nobody answered within SETUPKIT_TIMEOUT. The
-// same rules and words on both sides.
+// sets so that no box is shown, a box that nobody answered within SETUPKIT_TIMEOUT, and a box
+// that could not be shown at all. The same rules and words on both sides.
 #pragma once
 
 #include "winapi.h"
@@ -18,5 +18,10 @@ bool unattended_answer(LPCSTR caption, UINT style, int* answer);
 // prompt_timeout_seconds() (SETUPKIT_TIMEOUT): IDNO for a Yes/No box, IDOK for any other, said
 // on stderr in one line with the caption.
 int timed_out_answer(LPCSTR caption, UINT style);
+
+// The answer of a box of the given caption that could not be shown at all (no display, and on
+// POSIX no terminal either): 0, as MessageBoxA's failure, which counts as not Yes. Said on stderr
+// in one line with the caption, the same line on both systems.
+int not_shown_answer(LPCSTR caption);
 
 } // namespace sk

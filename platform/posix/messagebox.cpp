@@ -40,6 +40,10 @@ std::string known_names(std::span<const Frontend> table) {
 }
 
 int show_forced(const Request& request, const Frontend& f) {
+    if (f.show == none_show) { // asked for: no display is to blame
+        report("the message box \"" + request.caption + "\" is not shown (SETUPKIT_FRONTEND=none)");
+        return 0;
+    }
     std::string why;
     int answer = f.present(&why) ? f.show(request, &why) : kUnavailable;
     if (answer != kUnavailable) {
@@ -82,9 +86,7 @@ bool none_present(std::string*) {
 }
 
 int none_show(const Request& request, std::string*) {
-    report("cannot show the message box \"" + request.caption +
-           "\" (no display and no terminal, or SETUPKIT_FRONTEND=none)");
-    return 0;
+    return not_shown_answer(request.caption.c_str());
 }
 
 bool decode_request(LPCSTR text, LPCSTR caption, UINT style, Request* out) {

@@ -61,8 +61,9 @@ std::span<const Frontend> builtin_frontends();
 int show(const Request& request, const char* forced, std::span<const Frontend> table);
 
 // The frontends themselves (messagebox_gtk_loader.cpp, messagebox_tty.cpp, messagebox.cpp).
-// The none frontend is always present; it shows nothing, says so on stderr with the caption,
-// and answers 0.
+// The none frontend is always present; it shows nothing, says so on stderr with the caption
+// (not_shown_answer(): the line Windows gives when its box cannot be shown; forced, a line that
+// says it was asked for), and answers 0.
 bool gtk_present(std::string* why);
 int gtk_show(const Request& request, std::string* why);
 bool tty_present(std::string* why);

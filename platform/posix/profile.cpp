@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "errno_error.h"
 #include "lasterror_text.h"
 #include "profile_discard.h"
 #include "profile_path.h"
@@ -35,46 +36,18 @@
 
 namespace {
 
-DWORD error_from_errno(int error, DWORD otherwise) {
+// The last-error value of an INI file operation's result: an errno value, or one of the results
+// no errno says.
+DWORD error_from_result(int error) {
     switch (error) {
-    case 0:
-        return ERROR_SUCCESS;
-    case ENOENT:
-        return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    case ENAMETOOLONG:
-        return ERROR_FILENAME_EXCED_RANGE;
-    case ELOOP:
-        return ERROR_CANT_RESOLVE_FILENAME;
-    case EISDIR:
-        return ERROR_DIRECTORY_NOT_SUPPORTED;
     case ini::not_regular_file:
         return ERROR_BAD_FILE_TYPE;
-    case EACCES:
-    case EPERM:
-    case ETXTBSY:
-        return ERROR_ACCESS_DENIED;
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT:
-        return ERROR_HANDLE_DISK_FULL;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    case EMFILE:
-    case ENFILE:
-        return kErrorTooManyOpenFiles;
-    case EROFS:
-        return kErrorWriteProtect;
     case ini::owned_by_another_user:
         return ERROR_INVALID_OWNER;
     case ini::saved_not_durable:
         return kErrorNotDurable;
-    case EBUSY:
-    case EWOULDBLOCK:
-        return ERROR_SHARING_VIOLATION;
     default:
-        return otherwise;
+        return last_error_from_errno(error);
     }
 }
 
@@ -167,8 +140,7 @@ void flush_at_exit() {
         if (entry.file->pending()) {
             if (const int error = entry.file->save()) {
                 try {
-                    const std::string reason =
-                        last_error_text(error_from_errno(error, ERROR_WRITE_FAULT));
+                    const std::string reason = last_error_text(error_from_result(error));
                     sk::report("cannot save " + path + ": " + reason);
                 } catch (const std::bad_alloc&) {
                     sk::report("cannot save a file: not enough memory");
@@ -207,9 +179,8 @@ Opened find(Registry& r, LPCSTR name, bool create) {
     opened.error = profile::resolve(posix, opened.path);
     if (opened.error != 0) {
         // The file's directory is missing (or unusable).
-        opened.last_error = opened.error == ENOENT
-                                ? ERROR_PATH_NOT_FOUND
-                                : error_from_errno(opened.error, ERROR_PATH_NOT_FOUND);
+        opened.last_error =
+            opened.error == ENOENT ? ERROR_PATH_NOT_FOUND : error_from_result(opened.error);
         return opened;
     }
     auto found = r.files.find(opened.path);
@@ -271,7 +242,7 @@ Opened open(Registry& r, LPCSTR name) {
     if (opened.error == ENOENT && opened.file->pending()) {
         opened.last_error = ERROR_SUCCESS; // made by this process, not flushed yet
     } else {
-        opened.last_error = error_from_errno(opened.error, ERROR_READ_FAULT);
+        opened.last_error = error_from_result(opened.error);
     }
     Known& known = r.names[name];
     known.watch.watch(known.posix, *opened.file);
@@ -304,7 +275,7 @@ DWORD file_unwritable(int error) {
     case EACCES:
         return kErrorFileReadOnly;
     default:
-        return error_from_errno(error, ERROR_ACCESS_DENIED);
+        return error_from_result(error);
     }
 }
 
@@ -316,7 +287,7 @@ DWORD directory_unwritable(int error) {
     case EACCES:
         return kErrorDirectoryNotWritable;
     default:
-        return error_from_errno(error, ERROR_ACCESS_DENIED);
+        return error_from_result(error);
     }
 }
 
@@ -329,7 +300,7 @@ DWORD save_error(int error) {
     if (error == EACCES || error == EPERM || error == EROFS) {
         return directory_unwritable(error);
     }
-    return error_from_errno(error, ERROR_WRITE_FAULT);
+    return error_from_result(error);
 }
 
 // Whether an edit of the file may be saved: the file, when it exists, writable; its directory

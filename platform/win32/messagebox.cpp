@@ -2,14 +2,15 @@
 // the user. SETUPKIT_ANSWER answers before any box is made. SETUPKIT_TIMEOUT arms a timer of this
 // thread before the box is shown; the box's own modal loop runs the timer's procedure, which
 // finds the box among this thread's windows and ends it as a dialog: the box goes away as if
-// answered, on the one thread the program has, and leaves no window behind.
+// answered, on the one thread the program has, and leaves no window behind. Text and caption
+// are shown by the kit's display rule (box_text.h); a box the system cannot show (no desktop to
+// show it on) is said on stderr, as on POSIX.
 #include <cstring>
 
+#include "box_text.h"
 #include "prompt_timeout.h"
 #include "unattended.h"
 #include "winapi.h"
-
-#undef MessageBoxA // from here on the system's own
 
 namespace {
 
@@ -47,6 +48,15 @@ void CALLBACK on_time_out(HWND, UINT, UINT_PTR timer, DWORD) {
     }
 }
 
+// The system's box with the text and caption by the display rule; 0 when it could not be shown
+// (the system's failure, and Wine's -1 without a display, alike).
+int show_box(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+    const std::wstring shown_text = sk::box_text(text != nullptr ? text : "");
+    const std::wstring shown_caption = sk::box_text(caption != nullptr ? caption : "");
+    const int answer = MessageBoxW(owner, shown_text.c_str(), shown_caption.c_str(), style);
+    return answer > 0 ? answer : sk::not_shown_answer(caption);
+}
+
 } // namespace
 
 extern "C" int WINAPI MessageBoxWithAnswers(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption,
@@ -56,11 +66,11 @@ extern "C" int WINAPI MessageBoxWithAnswers(HWND hWnd, LPCSTR lpText, LPCSTR lpC
     }
     const unsigned seconds = sk::prompt_timeout_seconds();
     if (seconds == 0) {
-        return MessageBoxA(hWnd, lpText, lpCaption, uType);
+        return show_box(hWnd, lpText, lpCaption, uType);
     }
     g_timing = Timing{(uType & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK, false};
     const UINT_PTR timer = SetTimer(nullptr, 0, seconds * 1000U, on_time_out);
-    const int answer = MessageBoxA(hWnd, lpText, lpCaption, uType);
+    const int answer = show_box(hWnd, lpText, lpCaption, uType);
     KillTimer(nullptr, timer);
     return g_timing.timed_out ? sk::timed_out_answer(lpCaption, uType) : answer;
 }

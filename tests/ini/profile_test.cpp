@@ -266,8 +266,8 @@ TEST(ProfileWrite, FlushFailureIsReportedAndLeavesTheFile) {
         int failures = 0;
         failures += WritePrivateProfileStringA("s", "k", "a longer value", file.c_str()) != TRUE;
         failures += WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str()) != FALSE;
-        failures += GetLastError() != ERROR_HANDLE_DISK_FULL;
-        failures += last_error_text(GetLastError()) != "disk full or file too large";
+        failures += last_error_text(GetLastError()) !=
+                    "file too large (over the file system's limit or the process's, ulimit -f)";
         // Still pending: with the limit lifted, the next flush puts it on disk.
         const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
         ::setrlimit(RLIMIT_FSIZE, &none);
@@ -371,9 +371,7 @@ TEST(ProfileWrite, PendingEditsAreFlushedAtExit) {
         },
         code);
     EXPECT_EQ(code, 0);
-    EXPECT_NE(errors.find("cannot save " + big + ": disk full or file too large"),
-              std::string::npos)
-        << errors;
+    EXPECT_NE(errors.find("cannot save " + big + ": file too large"), std::string::npos) << errors;
     EXPECT_EQ(scratch::read(big), "[s]\nk=1\n");
 }
 

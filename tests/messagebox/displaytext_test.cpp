@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "box_text_rows.h"
 #include "sk/base/displaytext.h"
 
 namespace sk::text {
@@ -54,6 +55,14 @@ TEST(DisplayText, ReadsUtf8ThenWindows1252AndHidesControls) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(display_text(c.in, Charset::utf8), c.utf8);
         EXPECT_EQ(display_text(c.in, Charset::ascii), c.ascii);
+    }
+}
+
+TEST(DisplayText, MessageBoxTextsShowAsOnWindows) {
+    // The dialog and the terminal show a catalog text by the rule the Windows box applies.
+    for (const test::BoxTextRow& row : test::kBoxTextRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(display_text(row.text, Charset::utf8, Origin::catalog), row.shown);
     }
 }
 

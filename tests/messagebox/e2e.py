@@ -38,6 +38,11 @@ FIXTURE = {
 }
 
 
+# Why no box could be shown, when there is neither a display nor a terminal: the words Windows
+# gives without a display.
+NOT_SHOWN = "no display to show it on (SETUPKIT_ANSWER=yes or no answers it without one)\n"
+
+
 def catalog_dir(tmp):
     for module, texts in FIXTURE.items():
         with open(os.path.join(tmp, module + ".cat"), "w") as f:
@@ -328,11 +333,10 @@ class NoFrontend(unittest.TestCase):
         return r.returncode, r.stdout, r.stderr
 
     def test_probe(self):
-        not_shown = ('messagebox-probe: cannot show the message box "t" (no display and no '
-                     'terminal, or SETUPKIT_FRONTEND=none)\n')
         cases = [  # forced frontend, exit code, text on stderr
-            (None, 0, not_shown),
-            ("none", 0, not_shown),  # forced or chosen, the none frontend says it once
+            (None, 0, 'messagebox-probe: cannot show the message box "t": ' + NOT_SHOWN),
+            ("none", 0, 'messagebox-probe: the message box "t" is not shown '
+                        "(SETUPKIT_FRONTEND=none)\n"),
             ("tty", 0, "messagebox-probe: SETUPKIT_FRONTEND=tty: cannot show the message box: "
                        "no terminal"),
             ("gtk", 0, "messagebox-probe: SETUPKIT_FRONTEND=gtk: cannot show the message box: "
@@ -415,8 +419,9 @@ class NoFrontend(unittest.TestCase):
                     code, _, err = self.run_detached([os.path.join(BIN, program)],
                                                      DRENLIB_CATALOG=catalog_dir(tmp))
                     self.assertEqual(code, expected, err)
-                    self.assertTrue(err.startswith(f"{program}: cannot show the message box "), err)
-                    self.assertIn("no display and no terminal", err)
+                    # The line the Windows build gives without a display (tests/windows).
+                    self.assertEqual(err, f'{program}: cannot show the message box '
+                                          f'"{FIXTURE["INSNOTE"][0]}": {NOT_SHOWN}')
 
 
 class DialogCase(unittest.TestCase):
@@ -794,7 +799,7 @@ class GtkPrograms(DialogCase):
             code, _, err = self.finish(p, timeout=60)
         self.assertEqual(code, 1, err)
         self.assertIn("did not answer", err)
-        self.assertIn("no display and no terminal", err)
+        self.assertIn(NOT_SHOWN, err)
 
 
 GROUPS = {"terminal": [Terminal], "none": [NoFrontend], "gtk": [Gtk],

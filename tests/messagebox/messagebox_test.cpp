@@ -361,23 +361,30 @@ TEST(MessageBoxTerminal, LocaleAnswersCountOnlyAsAWholeAnswer) {
     EXPECT_EQ(words::match_reply("y", "", "", "", ""), -1);
 }
 
-TEST(MessageBoxNone, SaysOnceThatTheBoxIsNotShownWhetherForcedOrChosen) {
+TEST(MessageBoxNone, SaysOnceThatTheBoxIsNotShownAndWhy) {
     // The real none frontend behind two absent ones: its message on stderr, once, with the
-    // caption made harmless.
+    // caption made harmless. Chosen, it is the line Windows gives without a display; forced, it
+    // says it was asked for.
     g_fake = {FakeState{false, kUnavailable}, FakeState{false, kUnavailable}, FakeState{}};
     const Frontend table[] = {kFakes[0], kFakes[1], {"none", none_present, none_show}};
     Request request;
     request.caption = "Setup\x1b[2J";
     request.buttons = Buttons::yes_no;
     setenv("LC_ALL", "C.UTF-8", 1);
-    for (const char* forced : {static_cast<const char*>(nullptr), "none"}) {
-        SCOPED_TRACE(forced != nullptr ? forced : "automatic");
+    const struct {
+        const char* forced;
+        const char* said;
+    } cases[] = {
+        {nullptr, ": cannot show the message box \"Setup?[2J\": no display to show it on "
+                  "(SETUPKIT_ANSWER=yes or no answers it without one)\n"},
+        {"none", ": the message box \"Setup?[2J\" is not shown (SETUPKIT_FRONTEND=none)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.forced != nullptr ? c.forced : "automatic");
         testing::internal::CaptureStderr();
-        EXPECT_EQ(show(request, forced, table), 0);
+        EXPECT_EQ(show(request, c.forced, table), 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  std::string(program_invocation_short_name) +
-                      ": cannot show the message box \"Setup?[2J\" (no display and no "
-                      "terminal, or SETUPKIT_FRONTEND=none)\n");
+                  std::string(program_invocation_short_name) + c.said);
     }
     unsetenv("LC_ALL");
 }

@@ -331,8 +331,7 @@ fi
 prepare destination-read-only
 chmod 777 "$work/fail-destination-read-only"
 chmod 444 "$dst"
-check_failure destination-read-only destination "$(by_system "the file is read-only" "access denied")" \
-    unprivileged "$merge"
+check_failure destination-read-only destination "the file is read-only" unprivileged "$merge"
 
 # Linux: a file made immutable, and a file on a read-only mount (root only: a mount namespace of
 # its own holds a small file system mounted read-only).
@@ -359,6 +358,38 @@ if [[ $system == linux ]]; then
     fi
 fi
 
+# Linux: what else the system can refuse a destination for, each said in words. Rows: name |
+# the destination below the case's directory | the reason. (The directory holds a file "file".)
+if [[ $system == linux ]]; then
+    while IFS='|' read -r name path reason; do
+        prepare "destination-$name"
+        printf 'x\n' >"$work/fail-destination-$name/file"
+        dst=$work/fail-destination-$name/$path
+        check_failure "destination-$name" destination "$reason" "$merge"
+    done <<ROWS
+below-a-file|file/dst.ini|no such directory
+name-too-long|$(printf 'n%.0s' {1..300}).ini|name too long
+ROWS
+    # A full disk (root only: a tiny file system in a mount namespace of its own).
+    if unshare -m true 2>/dev/null; then
+        mkdir "$work/fail-destination-disk-full"
+        unshare -m bash -c '
+            mount -t tmpfs -o size=16k none "$1" && printf "[Keep]\nme=1\n" >"$1/dst.ini" &&
+                cp "$1/dst.ini" "$1.before" &&
+                { cat /dev/zero >"$1/filler" 2>/dev/null; true; } &&
+                { "$2" "$3" "$1/dst.ini"; code=$?; } || exit 97
+            cmp -s "$1/dst.ini" "$1.before" || exit 98
+            exit $code' _ \
+            "$work/fail-destination-disk-full" "$merge" "$work/source.ini" \
+            2>"$work/fail-disk-full.stderr"
+        expect_exit "disk full" 1 $?
+        [[ $(message_of "$work/fail-disk-full.stderr") == "profile-merge: cannot write $work/fail-destination-disk-full/dst.ini: not enough space on the disk" ]] ||
+            fail "disk full: $(cat "$work/fail-disk-full.stderr")"
+    else
+        echo "note: no mount namespace here (needs root): the full disk is not checked"
+    fi
+fi
+
 # A source that exists but cannot be opened is no missing source. (Linux: these are the POSIX
 # layer's own reasons.)
 if [[ $system == linux ]]; then
@@ -374,7 +405,7 @@ fi
 
 prepare destination-directory-missing
 dst=$work/fail-destination-directory-missing/no/such/dst.ini
-check_failure destination-directory-missing destination "$(by_system "no such directory" "path not found")" "$merge"
+check_failure destination-directory-missing destination "no such directory" "$merge"
 
 prepare destination-link-loop
 dst=$work/fail-destination-link-loop/loop.ini
@@ -384,8 +415,7 @@ check_failure destination-link-loop destination "too many levels of symbolic lin
 prepare destination-is-directory
 dst=$work/fail-destination-is-directory/dst.d
 mkdir "$dst"
-check_failure destination-is-directory destination "$(by_system "is a directory" "access denied")" \
-    "$merge"
+check_failure destination-is-directory destination "is a directory" "$merge"
 
 # Not a file to replace, even for root, who may write to all of them. (Linux only, as above.)
 if [[ $system == linux ]]; then
@@ -397,6 +427,23 @@ if [[ $system == linux ]]; then
         prepare "destination-${device#/dev/}"
         dst=$device
         check_failure "destination-${device#/dev/}" destination "is not a regular file" "$merge"
+    done
+fi
+
+# Windows: another program holds the destination open, sharing it for nothing or for reading
+# only: the merge says the file is in use, not a bare denial.
+if [[ $system == windows ]]; then
+    for sharing in none read; do
+        prepare "destination-in-use-$sharing"
+        wine-run "$HOLD_OPEN" "Z:${dst//\//\\}" 30 "$sharing" >"$work/holder.out" 2>&1 &
+        holder=$!
+        for _ in $(seq 1 100); do
+            grep -q open "$work/holder.out" && break
+            sleep 0.1
+        done
+        check_failure "destination-in-use-$sharing" destination "file in use by another process" "$merge"
+        kill "$holder" 2>/dev/null
+        wait "$holder" 2>/dev/null
     done
 fi
 
@@ -443,7 +490,7 @@ destination;com1.txt;a device, not a file
 destination;C:\t\aux.ini;a device, not a file
 destination;C:\t\a?.ini;a file name cannot hold the wildcards * and ?
 destination;C:\t\a<b.ini;a file name cannot hold ", <, > or |
-destination;\\no-such-server\share\x.ini;path not found
+destination;\\no-such-server\share\x.ini;network path not found
 ROWS
     [[ ! -e $work/names-dst.ini ]] || fail "names: a destination was created"
 fi
@@ -454,7 +501,7 @@ fi
 if [[ $system == windows ]]; then
     LC_ALL=C.UTF-8 "$merge" "$work/source.ini" "$work/café/x.ini" 2>"$work/cp.stderr"
     expect_exit "code page" 1 $?
-    printf 'profile-merge: cannot write %s/caf\xe9/x.ini: path not found\n' "$work" >"$work/cp.expected"
+    printf 'profile-merge: cannot write %s/caf\xe9/x.ini: no such directory\n' "$work" >"$work/cp.expected"
     tr -d '\r' <"$work/cp.stderr" >"$work/cp.got"
     expect_same "code page" "$work/cp.got" "$work/cp.expected"
 fi
@@ -488,7 +535,8 @@ limited() (
     "$merge" "$@"
 )
 # (Wine reports the limit as a general failure: no particular reason is checked there.)
-check_failure file-size-limit destination "$(by_system "disk full or file too large" "")" limited
+check_failure file-size-limit destination \
+    "$(by_system "file too large (over the file system's limit or the process's, ulimit -f)" "")" limited
 
 # Linux: a drive-letter name is shown with the path it stands for; a file the kernel makes up
 # says what it is. Rows: destination | the message after "cannot write", $D standing for the

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The prompt programs of the Windows build under Wine, with Wine's own MessageBoxA on a private
 Xvfb display: the answers and exit codes, a screenshot of each box, a program whose DRENLIB.dll is
-missing, and (group "shutdown", in a Wine prefix of its own) the shutdown request reaching the
-Wine session only after Yes and no sooner than three seconds after it.
+missing, the line each prompt gives when there is no display at all, and (group "shutdown", in a
+Wine prefix of its own) the shutdown request reaching the Wine session only after Yes and no
+sooner than three seconds after it.
 
 Group "languages": continue-prompt with the sample catalog in a German and a Japanese session
 (LANG with a locale generated under SK_LOCALES): the box in the user's language, and a
@@ -217,6 +218,33 @@ class Boxes(WineDesktop):
             self.assertIsNone(desktop.find_window(self.env, TITLE, timeout=1))
 
 
+class NoDisplay(unittest.TestCase):
+    """No display to show a box on: each prompt says so in the line the Linux build gives when it
+    has neither a display nor a terminal, and ends as when the box was not answered Yes."""
+
+    def test_no_box_is_said(self):
+        env = dict(os.environ)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "SETUPKIT_ANSWER", "SETUPKIT_TIMEOUT"):
+            env.pop(name, None)
+        with tempfile.TemporaryDirectory() as catalog:
+            write_catalog(catalog)
+            env["DRENLIB_CATALOG"] = windows_path(catalog)
+            for program, expected in [("continue-prompt", 1), ("notice-prompt", 0),
+                                      ("shutdown-prompt", 0)]:
+                with self.subTest(program=program):
+                    with tempfile.TemporaryFile(mode="w+") as err:
+                        code = subprocess.run(["wine", os.path.join(BIN, program + ".exe")],
+                                              env=env, stdin=subprocess.DEVNULL,
+                                              stdout=subprocess.DEVNULL, stderr=err,
+                                              timeout=60).returncode
+                        err.seek(0)
+                        said = err.read().replace("\r", "")
+                    self.assertEqual(code, expected, said)
+                    self.assertEqual(said, f'{program}: cannot show the message box "{TITLE}": '
+                                           "no display to show it on (SETUPKIT_ANSWER=yes or no "
+                                           "answers it without one)\n")
+
+
 class Languages(WineDesktop):
     """The sample catalog beside the DLL, in the language Wine reports from LANG."""
 
@@ -341,7 +369,7 @@ class Shutdown(WineDesktop):
         self.assertIsNone(self.witness.poll(), "the session was ended")
 
 
-GROUPS = {"boxes": [Boxes], "shutdown": [Shutdown], "languages": [Languages]}
+GROUPS = {"boxes": [Boxes, NoDisplay], "shutdown": [Shutdown], "languages": [Languages]}
 
 if __name__ == "__main__":
     if not desktop.have_xvfb():

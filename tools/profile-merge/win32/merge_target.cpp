@@ -5,7 +5,9 @@
 // itself, the provably own temporary, the rename).
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "lasterror_text.h"
 #include "merge_target.h"
 #include "sk/base/replace_file.h"
 #include "sk/ini/rules.h"
@@ -19,11 +21,24 @@ BOOL fail(const std::error_code& error) {
     return FALSE;
 }
 
+// A destination whose directory is missing: the system says only "path not found", which for a
+// network name means the server or share could not be reached.
+DWORD missing_directory_error(LPCSTR destination) {
+    const std::string_view name = destination;
+    const bool network =
+        name.starts_with("\\\\") && !name.starts_with("\\\\?\\") && !name.starts_with("\\\\.\\");
+    return network ? ERROR_BAD_NETPATH : kErrorNoSuchDirectory;
+}
+
 } // namespace
 
 BOOL begin_merge(LPCSTR source, LPCSTR destination) {
     g_target.emplace();
     if (const std::error_code error = g_target->lock(destination)) {
+        if (error.value() == ERROR_PATH_NOT_FOUND) {
+            SetLastError(missing_directory_error(destination));
+            return FALSE;
+        }
         return fail(error);
     }
     // What killed merges left; never the source, whatever its name.
