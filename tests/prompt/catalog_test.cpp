@@ -187,7 +187,7 @@ TEST(CatalogLookup, FindsModuleFilesByExactNameThenIgnoringCase) {
         {"LOWER", "", "catalog module \"LOWER\": " + d + "/lower.cat is a directory"},
         {"fifo", "", "catalog module \"fifo\": " + d + "/fifo.cat is not a regular file"},
         {"loop", "",
-         "catalog module \"loop\": " + d + "/loop.cat: Too many levels of symbolic links"},
+         "catalog module \"loop\": " + d + "/loop.cat: too many levels of symbolic links"},
         {"dangling", "",
          "catalog module \"dangling\": " + d + "/dangling.cat is a symbolic link to nothing"},
         {"", "", "no catalog module \"\" in " + d + " (looked for .cat)"},
