@@ -40,8 +40,8 @@ std::string known_names(std::span<const Frontend> table) {
 }
 
 int show_forced(const Request& request, const Frontend& f) {
-    if (f.show == none_show) { // asked for: no display is to blame
-        report("the message box \"" + request.caption + "\" is not shown (SETUPKIT_FRONTEND=none)");
+    if (f.show == none_show) { // asked for, not for want of a display
+        report("cannot show the message box \"" + request.caption + "\": SETUPKIT_FRONTEND=none");
         return 0;
     }
     std::string why;

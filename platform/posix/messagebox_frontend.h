@@ -62,8 +62,8 @@ int show(const Request& request, const char* forced, std::span<const Frontend> t
 
 // The frontends themselves (messagebox_gtk_loader.cpp, messagebox_tty.cpp, messagebox.cpp).
 // The none frontend is always present; it shows nothing, says so on stderr with the caption
-// (not_shown_answer(): the line Windows gives when its box cannot be shown; forced, a line that
-// says it was asked for), and answers 0.
+// (not_shown_answer(): the line Windows gives when its box cannot be shown; forced, the line
+// names SETUPKIT_FRONTEND=none instead), and answers 0.
 bool gtk_present(std::string* why);
 int gtk_show(const Request& request, std::string* why);
 bool tty_present(std::string* why);

@@ -335,8 +335,8 @@ class NoFrontend(unittest.TestCase):
     def test_probe(self):
         cases = [  # forced frontend, exit code, text on stderr
             (None, 0, 'messagebox-probe: cannot show the message box "t": ' + NOT_SHOWN),
-            ("none", 0, 'messagebox-probe: the message box "t" is not shown '
-                        "(SETUPKIT_FRONTEND=none)\n"),
+            ("none", 0, 'messagebox-probe: cannot show the message box "t": '
+                        "SETUPKIT_FRONTEND=none\n"),
             ("tty", 0, "messagebox-probe: SETUPKIT_FRONTEND=tty: cannot show the message box: "
                        "no terminal"),
             ("gtk", 0, "messagebox-probe: SETUPKIT_FRONTEND=gtk: cannot show the message box: "

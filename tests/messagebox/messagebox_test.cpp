@@ -377,7 +377,7 @@ TEST(MessageBoxNone, SaysOnceThatTheBoxIsNotShownAndWhy) {
     } cases[] = {
         {nullptr, ": cannot show the message box \"Setup?[2J\": no display to show it on "
                   "(SETUPKIT_ANSWER=yes or no answers it without one)\n"},
-        {"none", ": the message box \"Setup?[2J\" is not shown (SETUPKIT_FRONTEND=none)\n"},
+        {"none", ": cannot show the message box \"Setup?[2J\": SETUPKIT_FRONTEND=none\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.forced != nullptr ? c.forced : "automatic");

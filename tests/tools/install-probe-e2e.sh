@@ -81,7 +81,7 @@ success quoted, with a comment after it, with a leading zero|,"1"|,1 ; done|2
 success as 0x0001 and as 01|,0x0001|,01|2
 empty values read as the default|,|,|0
 section present without keys|,|0,1|0
-first file is a directory|dir|1,1|1|install-probe: cannot read c:\windows\tulex.ini: is a directory|install-probe: cannot read c:\windows\tulex.ini: access denied
+first file is a directory|dir|1,1|1|install-probe: cannot read c:\windows\tulex.ini: is a directory
 first file unreadable|1,1,000|,1|0|install-probe: cannot read c:\windows\tulex.ini: access denied|linux
 second file a link loop|,1|loop|0|install-probe: cannot read c:\tuw\tulex.ini: too many levels of symbolic links|linux
 EOF

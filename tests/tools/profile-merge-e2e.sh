@@ -300,7 +300,7 @@ prepare() { # NAME: a directory holding the original destination
 prepare source-is-directory
 src=$work/fail-source-is-directory/src.d
 mkdir "$src"
-check_failure source-is-directory source "$(by_system "is a directory" "access denied")" "$merge"
+check_failure source-is-directory source "is a directory" "$merge"
 
 # FIFOs and devices: Linux only (a Windows program sees them only through Wine).
 if [[ $system == linux ]]; then

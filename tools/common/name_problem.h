@@ -1,6 +1,6 @@
 // What is wrong with a file name itself, before any reason the system gives for it: on Windows a
-// device name (NUL, CON, COM1, aux.ini, ...) or a character no file name may hold, which the
-// system reports only as a bare code or a reason that blames something else.
+// device name (NUL, CON, COM1, aux.ini, ...), a character no file name may hold, or a directory,
+// which the system reports only as a bare code or a reason that blames something else.
 #pragma once
 
 #include <string>

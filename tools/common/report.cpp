@@ -35,9 +35,10 @@ std::string reason_for(DWORD error, const char* file) {
 } // namespace
 
 int report_file_failure(const char* what, const char* file) {
+    const DWORD error = GetLastError(); // before the look at the name sets its own
     std::string reason = name_problem(file);
     if (reason.empty()) {
-        reason = reason_for(GetLastError(), file);
+        reason = reason_for(error, file);
     }
     sk::report(std::string("cannot ") + what + " " + shown_name(file) + ": " + reason);
     return 1;

@@ -1,6 +1,7 @@
-// File names on Windows: device names and the characters no file name may hold.
+// File names on Windows: device names, the characters no file name may hold, and directories.
 #include <string_view>
 
+#include "lasterror_text.h"
 #include "name_problem.h"
 #include "winapi.h"
 
@@ -20,6 +21,11 @@ std::string name_problem(const char* file) {
     const DWORD n = GetFullPathNameA(file, sizeof full, full, nullptr);
     if (n > 0 && n < sizeof full && std::string_view(full, n).starts_with("\\\\.\\")) {
         return "a device, not a file";
+    }
+    // The system refuses a directory only as "access denied".
+    const DWORD attributes = GetFileAttributesA(file);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return last_error_text(ERROR_DIRECTORY_NOT_SUPPORTED);
     }
     return {};
 }
