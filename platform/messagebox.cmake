@@ -12,7 +12,7 @@ if(SK_SIDE STREQUAL posix)
   # pthread_sigmask: libpthread before glibc 2.34.
   find_package(Threads REQUIRED)
   target_link_libraries(sk_messagebox PUBLIC sk_winapi sk_base
-    PRIVATE sk_prompt_timeout sk_unattended sk_kit_words Threads::Threads)
+    PRIVATE sk_prompt_timeout sk_unattended sk_kit_words sk_lasterror Threads::Threads)
   # The helper's place relative to the programs' directory, the same in the build tree and in
   # an installed one (cmake/install.cmake): the kit's private directory.
   set(SK_GTK_HELPER_DIR ${SK_PRIVATE_LIBDIR} CACHE INTERNAL "the GTK dialog helper's directory")

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "errno_error.h"
 #include "messagebox_gtk.h"
 #include "messagebox_gtk_helper.h"
 #include "messagebox_signals.h"
@@ -75,13 +76,13 @@ int above_reply_fd(int fd) {
 bool open_pipe(Fd* read_end, Fd* write_end, std::string* why) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
-        *why = std::string("pipe: ") + std::strerror(errno);
+        *why = "pipe: " + errno_text(errno);
         return false;
     }
     read_end->reset(above_reply_fd(fds[0]));
     write_end->reset(above_reply_fd(fds[1]));
     if (read_end->get() < 0 || write_end->get() < 0) {
-        *why = std::string("pipe: ") + std::strerror(errno);
+        *why = "pipe: " + errno_text(errno);
         return false;
     }
     return true;
@@ -115,7 +116,7 @@ bool start_helper(const std::string& path, const std::vector<std::string>& args,
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
-        *why = "cannot start " + path + ": " + std::strerror(error);
+        *why = "cannot start " + path + ": " + errno_text(error);
         return false;
     }
     *helper = Child(pid);

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "errno_error.h"
 #include "kit_words.h"
 #include "messagebox_signals.h"
 #include "messagebox_tty.h"
@@ -110,7 +111,7 @@ std::size_t terminal_columns(int fd) {
 int open_tty(std::string* why) {
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        *why = std::string("no terminal: /dev/tty: ") + std::strerror(errno);
+        *why = "no terminal: /dev/tty: " + errno_text(errno);
     }
     return fd;
 }

@@ -338,7 +338,7 @@ class NoFrontend(unittest.TestCase):
             ("none", 0, 'messagebox-probe: cannot show the message box "t": '
                         "SETUPKIT_FRONTEND=none\n"),
             ("tty", 0, "messagebox-probe: SETUPKIT_FRONTEND=tty: cannot show the message box: "
-                       "no terminal"),
+                       "no terminal: /dev/tty: no such device\n"),
             ("gtk", 0, "messagebox-probe: SETUPKIT_FRONTEND=gtk: cannot show the message box: "
                        "no display"),
         ]
@@ -738,7 +738,7 @@ class Gtk(DialogCase):
             lone = os.path.join(tmp, "bin", "messagebox-probe")
             shutil.copy(PROBE, lone)
             cases = [
-                (lone, self.env, "cannot start"),
+                (lone, self.env, "messagebox-gtk: file not found; trying the next frontend"),
                 (PROBE, dict(self.env, DISPLAY=":7999"), "cannot open the display (DISPLAY=:7999"),
             ]
             for probe, env, note in cases:
