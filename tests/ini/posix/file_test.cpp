@@ -16,7 +16,6 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "sk/ini/file.h"
 #include "sk/test/inode_flags.h"
 #include "sk/test/scratch.h"
+#include "sk/test/skipped_cases.h"
 #include "sk/test/spawn.h"
 
 namespace {
@@ -84,6 +84,7 @@ TEST(FileSave, KeepsExtendedAttributesAndTheAcl) {
          }},
         {"no attributes at all", [](const scratch::Dir&, const std::string&) { return true; }},
     };
+    table::SkippedCases skipped;
     for (const Case& c : cases) {
         scratch::Dir dir;
         ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
@@ -91,8 +92,9 @@ TEST(FileSave, KeepsExtendedAttributesAndTheAcl) {
         scratch::write(path, "[s]\nk=1\n");
         ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
         if (!c.prepare(dir, path)) {
-            GTEST_SKIP() << c.what << ": the scratch directory's file system (or this machine) "
-                         << "cannot hold it";
+            skipped.add(c.what,
+                        "the scratch directory's file system (or this machine) cannot hold it");
+            continue;
         }
         const auto before = attributes(path);
         struct stat old {};
@@ -106,6 +108,9 @@ TEST(FileSave, KeepsExtendedAttributesAndTheAcl) {
         struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode, old.st_mode) << c.what; // an ACL's mask shows in the group bits
+    }
+    if (skipped.report(cases.size())) {
+        GTEST_SKIP() << "no case of this table can be set up here";
     }
 }
 
@@ -172,11 +177,12 @@ TEST(FileSave, CleanUpRemovesOnlyWhatItCanProveItMade) {
          leftover_name("a.ini", "ffffffffffff"), marked_file},
     };
     std::vector<std::string> expected = {"d", "d/a.ini"};
+    table::SkippedCases skipped;
     for (const Kept& k : kept) {
         if (k.make(dir / "d/" + k.name)) {
             expected.push_back("d/" + k.name);
         } else {
-            std::cout << "not set up here: " << k.what << "\n";
+            skipped.add(k.what, "not set up here (needs root and a file system with it)");
         }
     }
     std::sort(expected.begin(), expected.end());
@@ -189,6 +195,9 @@ TEST(FileSave, CleanUpRemovesOnlyWhatItCanProveItMade) {
     EXPECT_EQ(dir.names(), expected);
     EXPECT_EQ(scratch::read(path), "[s]\nk=2\n");
     EXPECT_EQ(attributes(path).count("user.setupkit.partial"), 0U) << "the new file kept the mark";
+    if (skipped.report(kept.size())) {
+        GTEST_SKIP() << "no case of this table can be set up here";
+    }
 }
 
 TEST(FileSave, KeepsModeAndOwnerAndLeavesNoTemporaryFile) {
@@ -335,7 +344,7 @@ TEST(FileSave, KeepsTheInodeFlagsItsOwnerSet) {
         ::close(fd);
         return flags;
     };
-    int tried = 0;
+    table::SkippedCases skipped;
     for (const Case& c : cases) {
         scratch::Dir dir;
         const std::string path = dir / "a.ini";
@@ -347,11 +356,10 @@ TEST(FileSave, KeepsTheInodeFlagsItsOwnerSet) {
                          (flags_of(path) & c.flag) != 0;
         ::close(fd);
         if (!set) {
-            std::cout << "skipped chattr +" << c.letter
-                      << ": the scratch directory's file system does not keep it\n";
+            skipped.add(std::string("chattr +") + c.letter,
+                        "the scratch directory's file system does not keep it");
             continue;
         }
-        ++tried;
         File file(path);
         ASSERT_EQ(file.refresh(), 0);
         file.set("s", "k", "2");
@@ -359,7 +367,7 @@ TEST(FileSave, KeepsTheInodeFlagsItsOwnerSet) {
         EXPECT_EQ(scratch::read(path), "[s]\nk=2\n") << c.letter;
         EXPECT_NE(flags_of(path) & c.flag, 0) << "chattr +" << c.letter << " lost";
     }
-    if (tried == 0) {
+    if (skipped.report(cases.size())) {
         GTEST_SKIP() << "the scratch directory's file system keeps none of these flags";
     }
 }
@@ -484,12 +492,13 @@ TEST(FileSave, FailureLeavesTheOriginalUntouched) {
          EISDIR},
         {"missing directory", "missing/a.ini", nullptr, nullptr, ENOENT},
     };
+    table::SkippedCases skipped;
     for (const Failure& c : cases) {
         scratch::Dir dir;
         const std::string path = dir / c.name;
         if (c.prepare) {
             if (!c.prepare(dir)) {
-                std::cout << "skipped \"" << c.what << "\": needs root and a file system with it\n";
+                skipped.add(c.what, "needs root and a file system with it");
                 continue;
             }
         } else if (c.name == "a.ini") {
@@ -511,6 +520,9 @@ TEST(FileSave, FailureLeavesTheOriginalUntouched) {
         if (scratch::exists(path) && c.expected != EISDIR) {
             EXPECT_EQ(scratch::read(path), original) << c.what;
         }
+    }
+    if (skipped.report(cases.size())) {
+        GTEST_SKIP() << "no case of this table can be set up here";
     }
 }
 
