@@ -23,7 +23,7 @@ constexpr const char* kDomain = "setupkit";
 // every install put the compiled catalogs; empty when the program's path cannot be read.
 std::string locale_dir() {
     std::string exe;
-    if (read_link("/proc/self/exe", exe) != 0 || exe.find('/') == std::string::npos) {
+    if (read_link("/proc/self/exe", exe) || exe.find('/') == std::string::npos) {
         return {};
     }
     exe.erase(exe.rfind('/'));

@@ -46,7 +46,7 @@ bool env_set(const char* name) {
 // tree (bin/, lib/) and in an installed tree wherever it was put.
 std::string helper_path() {
     std::string exe;
-    if (read_link("/proc/self/exe", exe) != 0 || exe.find('/') == std::string::npos) {
+    if (read_link("/proc/self/exe", exe) || exe.find('/') == std::string::npos) {
         return SK_GTK_HELPER_FROM_BIN;
     }
     exe.erase(exe.rfind('/') + 1);

@@ -136,7 +136,7 @@ int ask(int fd, const Request& request, const InterruptCatcher& catcher) {
         question += text::display_text(tty_prompt(request.buttons, again), charset) + " ";
         // Only a line typed after the question counts: whatever was typed before it (an Enter
         // meant for an earlier prompt, the rest of an unclear reply) is dropped unread.
-        if (tcflush(fd, TCIFLUSH) != 0 || write_all(fd, question) != 0) {
+        if (tcflush(fd, TCIFLUSH) != 0 || write_all(fd, question)) {
             return 0;
         }
         const Typed typed = read_line(fd, catcher, seconds != 0 ? &deadline : nullptr, &line);
