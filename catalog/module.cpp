@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -16,7 +17,9 @@
 namespace catalog {
 namespace {
 
-int hex_value(char c) {
+// The value of the hex digit at in[at], none when there is none.
+std::optional<int> hex_value(std::string_view in, std::size_t at) {
+    const char c = at < in.size() ? in[at] : '\0';
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -26,7 +29,7 @@ int hex_value(char c) {
     if (c >= 'A' && c <= 'F') {
         return c - 'A' + 10;
     }
-    return -1;
+    return std::nullopt;
 }
 
 // Decodes the escapes of one TEXT. Returns "" on success, otherwise why the line is malformed.
@@ -54,15 +57,15 @@ std::string unescape(std::string_view in, std::string& out) {
             out += '\\';
             break;
         case 'x': {
-            int hi = i + 1 < in.size() ? hex_value(in[i + 1]) : -1;
-            int lo = i + 2 < in.size() ? hex_value(in[i + 2]) : -1;
-            if (hi < 0 || lo < 0) {
+            const std::optional<int> hi = hex_value(in, i + 1);
+            const std::optional<int> lo = hex_value(in, i + 2);
+            if (!hi || !lo) {
                 return "\\x needs two hex digits";
             }
-            if (hi == 0 && lo == 0) {
+            if (*hi == 0 && *lo == 0) {
                 return "\\x00 cannot stand in a text";
             }
-            out += static_cast<char>(hi * 16 + lo);
+            out += static_cast<char>(*hi * 16 + *lo);
             i += 2;
             break;
         }
