@@ -22,14 +22,12 @@ std::string_view Document::key_name(const Key& key) const {
 }
 
 std::uint32_t Document::find_section(std::string_view trimmed) const {
-    const std::uint32_t i = section_table_->find(
-        trimmed, [this](std::uint32_t e) { return section_name(sections_[e]); });
+    const std::uint32_t i = section_table_->find(trimmed);
     return (i == kNone || sections_[i].deleted) ? kNone : i;
 }
 
 std::uint32_t Document::find_key(const Keys& keys, std::string_view trimmed) const {
-    const std::uint32_t i =
-        keys.table.find(trimmed, [&](std::uint32_t e) { return key_name(keys.list[e]); });
+    const std::uint32_t i = keys.table.find(trimmed);
     return (i == kNone || keys.list[i].deleted) ? kNone : i;
 }
 
@@ -100,8 +98,7 @@ std::uint32_t Document::add_section(std::string_view name) {
     owned_.emplace_back(name);
     const auto index = static_cast<std::uint32_t>(sections_.size());
     sections_.push_back(section);
-    section_table_->put(name, index,
-                        [this](std::uint32_t e) { return section_name(sections_[e]); });
+    section_table_->put(section_name(section), index);
     return index;
 }
 
@@ -164,7 +161,9 @@ void Document::add_key(Keys& keys, std::string_view name, std::string_view encod
     owned_.push_back(std::string(name).append("=").append(encoded));
     const auto entry = static_cast<std::uint32_t>(keys.list.size());
     keys.list.push_back(key);
-    keys.table.put(name, entry, [&](std::uint32_t e) { return key_name(keys.list[e]); });
+    // The table gets the name as text of its own: the line's text is rewritten when the value
+    // changes.
+    keys.table.put(owned_.emplace_back(name), entry);
 }
 
 Edit Document::remove(std::string_view section, std::string_view key) {
@@ -205,5 +204,4 @@ bool Document::modified() const {
     return !dirty_.empty();
 }
 
-// Hands the document to a sink piece by piece: the original bytes from a cursor up to each edit,
 } // namespace ini
