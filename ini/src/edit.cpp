@@ -22,12 +22,14 @@ std::string_view Document::key_name(const Key& key) const {
 }
 
 std::uint32_t Document::find_section(std::string_view trimmed) const {
-    const std::uint32_t i = section_table_->find(trimmed);
+    const std::uint32_t i = section_table_->find(
+        trimmed, [this](std::uint32_t e) { return section_name(sections_[e]); });
     return (i == kNone || sections_[i].deleted) ? kNone : i;
 }
 
 std::uint32_t Document::find_key(const Keys& keys, std::string_view trimmed) const {
-    const std::uint32_t i = keys.table.find(trimmed);
+    const std::uint32_t i =
+        keys.table.find(trimmed, [&](std::uint32_t e) { return key_name(keys.list[e]); });
     return (i == kNone || keys.list[i].deleted) ? kNone : i;
 }
 
@@ -98,7 +100,8 @@ std::uint32_t Document::add_section(std::string_view name) {
     owned_.emplace_back(name);
     const auto index = static_cast<std::uint32_t>(sections_.size());
     sections_.push_back(section);
-    section_table_->put(section_name(section), index);
+    section_table_->put(name, index,
+                        [this](std::uint32_t e) { return section_name(sections_[e]); });
     return index;
 }
 
@@ -161,9 +164,7 @@ void Document::add_key(Keys& keys, std::string_view name, std::string_view encod
     owned_.push_back(std::string(name).append("=").append(encoded));
     const auto entry = static_cast<std::uint32_t>(keys.list.size());
     keys.list.push_back(key);
-    // The table gets the name as text of its own: the line's text is rewritten when the value
-    // changes.
-    keys.table.put(owned_.emplace_back(name), entry);
+    keys.table.put(name, entry, [&](std::uint32_t e) { return key_name(keys.list[e]); });
 }
 
 Edit Document::remove(std::string_view section, std::string_view key) {

@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace ini {
@@ -31,27 +29,40 @@ inline const char* find_byte(const char* p, const char* end, char c) {
     return found != nullptr ? static_cast<const char*>(found) : end;
 }
 
-// Finds where lines end (the first CR or LF), front to back, with memchr. The next LF and the
-// next CR are each kept until passed: a file whose lines all end in CR is not searched to its
-// end for an LF at every line.
+// Finds line ends front to back, in bytes that may still grow (a file read piece by piece) and
+// move (a buffer that grew). The next LF and the next CR are each kept until passed, and bytes
+// searched once are not searched again: a file is searched once, however its lines end.
 class LineEnds {
   public:
-    explicit LineEnds(const char* end) : end_(end) {}
-
-    // The end of the line's text that starts at p; p never goes back from call to call.
-    const char* after(const char* p) { return std::min(next(lf_, p, '\n'), next(cr_, p, '\r')); }
-
-  private:
-    const char* next(const char*& kept, const char* p, char c) const {
-        if (kept == nullptr || kept < p) {
-            kept = find_byte(p, end_, c);
-        }
-        return kept;
+    // The offset of the first CR or LF in bytes[from, limit), or limit; neither from nor limit
+    // may go back from call to call.
+    std::size_t after(const char* bytes, std::size_t from, std::size_t limit) {
+        return std::min(lf_.after(bytes, from, limit), cr_.after(bytes, from, limit));
     }
 
-    const char* end_;
-    const char* lf_ = nullptr;
-    const char* cr_ = nullptr;
+  private:
+    class Next {
+      public:
+        explicit Next(char c) : c_(c) {}
+
+        std::size_t after(const char* bytes, std::size_t from, std::size_t limit) {
+            if (found_ && at_ >= from) {
+                return at_;
+            }
+            const char* const at = find_byte(bytes + std::max(from, at_), bytes + limit, c_);
+            at_ = static_cast<std::size_t>(at - bytes);
+            found_ = at_ != limit;
+            return at_;
+        }
+
+      private:
+        char c_;
+        bool found_ = false;
+        std::size_t at_ = 0; // where c was found, or how far none was (bytes before it are done)
+    };
+
+    Next lf_{'\n'};
+    Next cr_{'\r'};
 };
 
 inline std::uint32_t line_ending_length(const char* at, const char* end) {
@@ -77,49 +88,104 @@ inline const char* text_end(const char* p, const char* line_end) {
     return find_byte(p, line_end, '\0');
 }
 
-// Matches names as the reading rules do: ignoring ASCII case. The hash starts from a seed that
-// differs from process to process: with a fixed one, a file could be made of names that all hash
-// alike, and each lookup would walk past all of them. Not noexcept: the standard library then
-// keeps each name's hash beside it rather than hashing every name again when the table grows.
-struct NameHash {
-    std::size_t operator()(std::string_view name) const;
-};
+// A name's hash, ASCII case folded, from a start that differs from process to process (index.cpp).
+std::uint32_t hash_name(std::string_view name);
 
-struct NameEqual {
-    bool operator()(std::string_view a, std::string_view b) const noexcept {
-        return sk::ascii::equal_ignoring_case(a, b);
-    }
-};
-
-// From a name to its copies (entries of one name, in file order). The names are views of text
-// that stays where it is as long as the document: the buffer, or owned text never rewritten.
+// Open addressing from a name's hash to an entry number. The names themselves live elsewhere
+// (in the buffer or in owned text): each lookup is handed a function that gives an entry's name.
 class Document::NameTable {
   public:
-    // The first copy of name, or kNone.
-    std::uint32_t find(std::string_view name) const {
-        const auto found = names_.find(name);
-        return found == names_.end() ? kNone : found->second.first;
+    template <typename NameOf>
+    std::uint32_t find(std::string_view name, const NameOf& name_of) const {
+        if (slots_.empty()) {
+            return kNone;
+        }
+        const std::uint32_t h = hash_name(name);
+        for (std::size_t i = h & mask();; i = (i + 1) & mask()) {
+            const Slot& slot = slots_[i];
+            if (slot.entry == 0) {
+                return kNone;
+            }
+            if (slot.hash == h && sk::ascii::equal_ignoring_case(name_of(slot.entry - 1), name)) {
+                return slot.entry - 1;
+            }
+        }
     }
 
-    // Records entry as the newest copy of name. Returns the copy before it, which is to be
-    // linked to it, or kNone when entry is the first.
-    std::uint32_t add(std::string_view name, std::uint32_t entry) {
-        const auto [found, added] = names_.try_emplace(name, Copies{entry, entry});
-        return added ? kNone : std::exchange(found->second.last, entry);
+    // Adds entry under name, whose hash_name() is hash, unless the name is there already.
+    // Returns the entry already there, or kNone when entry was added.
+    template <typename NameOf>
+    std::uint32_t add(std::string_view name, std::uint32_t hash, std::uint32_t entry,
+                      const NameOf& name_of) {
+        return place(name, hash, entry, name_of, false);
     }
 
-    // Makes name refer to entry alone, in place of any copies it referred to.
-    void put(std::string_view name, std::uint32_t entry) {
-        names_.insert_or_assign(name, Copies{entry, entry});
+    // Makes name refer to entry, in place of any entry it referred to.
+    template <typename NameOf>
+    void put(std::string_view name, std::uint32_t entry, const NameOf& name_of) {
+        place(name, hash_name(name), entry, name_of, true);
+    }
+
+    // Makes room for count names in all, so that adding them does not grow the table.
+    void reserve(std::size_t count) {
+        std::size_t size = slots_.empty() ? 16 : slots_.size();
+        while ((count + 1) * 2 > size) {
+            size *= 2;
+        }
+        if (size != slots_.size()) {
+            rehash(size);
+        }
     }
 
   private:
-    struct Copies {
-        std::uint32_t first;
-        std::uint32_t last;
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t entry = 0; // entry + 1; 0 marks a free slot
     };
 
-    std::unordered_map<std::string_view, Copies, NameHash, NameEqual> names_;
+    std::size_t mask() const { return slots_.size() - 1; }
+
+    template <typename NameOf>
+    std::uint32_t place(std::string_view name, std::uint32_t h, std::uint32_t entry,
+                        const NameOf& name_of, bool replace) {
+        if ((count_ + 1) * 2 > slots_.size()) {
+            grow();
+        }
+        for (std::size_t i = h & mask();; i = (i + 1) & mask()) {
+            Slot& slot = slots_[i];
+            if (slot.entry == 0) {
+                slot = Slot{h, entry + 1};
+                ++count_;
+                return kNone;
+            }
+            if (slot.hash == h && sk::ascii::equal_ignoring_case(name_of(slot.entry - 1), name)) {
+                const std::uint32_t old = slot.entry - 1;
+                if (replace) {
+                    slot.entry = entry + 1;
+                }
+                return old;
+            }
+        }
+    }
+
+    void grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
+
+    void rehash(std::size_t size) {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(size, Slot{});
+        for (const Slot& slot : old) {
+            if (slot.entry != 0) {
+                std::size_t i = slot.hash & mask();
+                while (slots_[i].entry != 0) {
+                    i = (i + 1) & mask();
+                }
+                slots_[i] = slot;
+            }
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
 };
 
 struct Document::Section {
@@ -129,6 +195,7 @@ struct Document::Section {
     std::uint32_t name_off = 0;   // the name: bytes_ offset, or owned_ index for added sections
     std::uint32_t name_len = 0;
     std::uint32_t next_copy = kNone; // the next section of the same name (parsed sections)
+    std::uint32_t hash = 0;          // hash_name() of the name (parsed sections)
     bool added = false;
     bool deleted = false;
     bool dirty = false;
@@ -142,16 +209,34 @@ struct Document::Key {
     std::uint32_t value_off = 0;
     std::uint32_t value_len = 0;
     std::uint32_t text = kNone;      // owned_ index of the line's text once rewritten or added
-    std::uint32_t next_copy = kNone; // the next key of the same name in the section (parsed)
+    std::uint32_t next_copy = kNone; // the next key of the same name in the section
     std::uint8_t eol = 0;            // length of the line ending (parsed keys)
     bool deleted = false;
 };
 
 struct Document::Keys {
     std::vector<Key> list;    // parsed keys in file order, then added keys
-    NameTable table;          // name -> its copies in list
+    NameTable table;          // name -> first copy
     std::uint32_t parsed = 0; // list[0, parsed) were parsed
     std::uint32_t anchor = 0; // where added keys go: after the last parsed key line or the header
+};
+// Links the copies of a name found while parsing, in file order. Appending to a chain goes
+// through the chain's last copy, so a name repeated n times costs n steps, not n * n / 2.
+class CopyChains {
+  public:
+    // Records entry, the newest parsed one; first is the first copy of its name, or kNone when
+    // entry is the first copy itself.
+    template <typename Entry>
+    void add(std::vector<Entry>& entries, std::uint32_t first, std::uint32_t entry) {
+        last_.push_back(entry);
+        if (first != kNone) {
+            entries[last_[first]].next_copy = entry;
+            last_[first] = entry;
+        }
+    }
+
+  private:
+    std::vector<std::uint32_t> last_; // by first copy: the last copy linked so far
 };
 
 } // namespace ini

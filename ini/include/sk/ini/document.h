@@ -113,18 +113,17 @@ class Document {
     struct Section;
     struct Keys;
     class NameTable;
+    class Indexer;
     class Writer;
     struct FreeBytes {
         void operator()(char* bytes) const noexcept;
     };
     struct Unindexed {};
 
-    // Holds no bytes and no index: index() follows once the bytes are in.
+    // Holds no bytes and no index: an Indexer fills it.
     explicit Document(Unindexed);
 
     std::string_view bytes() const { return {bytes_.get(), size_}; }
-    // Finds the line ending and the section headers of the bytes, in one pass over the lines.
-    void index();
     void add_header(std::string_view name, std::uint32_t header, std::uint32_t body);
     std::uint32_t find_section(std::string_view trimmed) const;
     Keys& keys_of(std::uint32_t section) const;
