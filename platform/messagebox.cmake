@@ -40,6 +40,8 @@ if(SK_SIDE STREQUAL posix)
     target_link_libraries(messagebox-gtk PRIVATE sk_gtk_text PkgConfig::SK_GTK3 sk_base)
     set_target_properties(messagebox-gtk PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${SK_GTK_HELPER_DIR})
+    # GTK needs no C++ runtime: one fewer library to load and bind before the window.
+    sk_static_cxx_runtime(messagebox-gtk)
     # Whoever builds a program gets the dialog with it.
     add_dependencies(sk_messagebox messagebox-gtk)
   else()
