@@ -22,10 +22,12 @@ if(SK_SIDE STREQUAL posix)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SK_GTK3 IMPORTED_TARGET gtk+-3.0)
   if(SK_GTK3_FOUND)
-    # The helper's parts that the unit tests reach: the dialog's direction, GLib's messages.
+    # The helper's parts that the unit tests reach: the dialog's direction, GLib's messages, how
+    # the body breaks its lines.
     add_library(sk_gtk_text STATIC
       ${CMAKE_CURRENT_LIST_DIR}/posix/gtk/direction.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/posix/gtk/glib_log.cpp)
+      ${CMAKE_CURRENT_LIST_DIR}/posix/gtk/glib_log.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/posix/gtk/wrap.cpp)
     target_include_directories(sk_gtk_text PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix/gtk)
     target_link_libraries(sk_gtk_text PUBLIC PkgConfig::SK_GTK3 PRIVATE sk_base)
 
