@@ -16,8 +16,10 @@ class RaceCategory : public std::error_category {
 } // namespace
 
 const std::error_category& race_category() {
-    static const RaceCategory category;
-    return category;
+    // Never destroyed: the profile operations save at exit, after static destructors may have
+    // begun, and compare the save's error with this category's codes.
+    static const auto* const category = new RaceCategory;
+    return *category;
 }
 
 std::error_code make_error_code(race_error e) {

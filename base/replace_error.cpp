@@ -25,8 +25,10 @@ class ReplaceCategory : public std::error_category {
 } // namespace
 
 const std::error_category& replace_category() {
-    static const ReplaceCategory category;
-    return category;
+    // Never destroyed: the profile operations save at exit, after static destructors may have
+    // begun, and compare the save's error with this category's codes.
+    static const auto* const category = new ReplaceCategory;
+    return *category;
 }
 
 std::error_code make_error_code(replace_error e) {

@@ -107,8 +107,10 @@ std::error_code unreadable_kind(const struct stat& st) {
 } // namespace
 
 const std::error_category& file_category() {
-    static const FileCategory category;
-    return category;
+    // Never destroyed: the profile operations save at exit, after static destructors may have
+    // begun, and compare the save's error with this category's codes.
+    static const auto* const category = new FileCategory;
+    return *category;
 }
 
 std::error_code make_error_code(file_error e) {
