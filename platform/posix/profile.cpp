@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "change_notice.h"
 #include "lasterror_text.h"
 #include "profile_discard.h"
 #include "profile_path.h"
@@ -86,20 +87,25 @@ struct Entry {
 };
 
 // A descriptor (O_PATH: it reads nothing and cannot block) held on the file a name stood for when
-// it was read, to tell by one fstat() that the file is still the one read, unchanged. That sees
-// every change to the file itself: written in place (size, mtime, ctime), another file renamed or
-// linked over the name, the file removed (either way its link count drops, and the inode it held
-// stays this file's). A name that is a symbolic link gets no watch: its target could change under
-// it unseen. Nor is a directory on the way swapped for another seen; nothing else does that.
+// it was read, to tell that the file is still the one read, unchanged: by word from the kernel
+// (change_notice.h) while none came, else by one fstat(). That sees every change to the file
+// itself: written in place (size, mtime, ctime), another file renamed or linked over the name, the
+// file removed (either way its link count drops, and the inode it held stays this file's). A name
+// that is a symbolic link gets no watch: its target could change under it unseen. Nor is a
+// directory on the way swapped for another seen; nothing else does that.
 class Watch {
   public:
     Watch() = default;
     Watch(const Watch&) = delete;
     Watch& operator=(const Watch&) = delete;
-    Watch(Watch&& other) noexcept : fd_(std::exchange(other.fd_, -1)), nlink_(other.nlink_) {}
+    Watch(Watch&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1)), notified_(other.notified_), seen_(other.seen_),
+          last_(other.last_) {}
     Watch& operator=(Watch&& other) noexcept {
         std::swap(fd_, other.fd_);
-        nlink_ = other.nlink_;
+        notified_ = other.notified_;
+        seen_ = other.seen_;
+        last_ = other.last_;
         return *this;
     }
     ~Watch() { reset(); }
@@ -108,31 +114,54 @@ class Watch {
     void watch(const std::string& posix, const ini::File& file) {
         reset();
         fd_ = ::open(posix.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        struct stat st {};
-        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || !file.unchanged(st)) {
+        // Word of changes is asked for before the file is looked at: none is missed in between.
+        notified_ = fd_ >= 0 && profile::notice::watch(fd_);
+        if (!verify(file)) {
             reset();
-            return;
         }
-        nlink_ = st.st_nlink;
     }
 
     // Whether the file watched is still there as file last read it: false when nothing is
     // watched.
-    bool unchanged(const ini::File& file) const {
-        struct stat st {};
-        return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink == nlink_ && file.unchanged(st);
+    bool unchanged(const ini::File& file) {
+        if (fd_ < 0) {
+            return false;
+        }
+        // No word since it was last found unchanged: the file is as it was then (the document
+        // may have moved on since: this process saved it, say).
+        if (notified_ && profile::notice::reliable() && profile::notice::count() == seen_ &&
+            file.unchanged(last_)) {
+            return true;
+        }
+        return verify(file);
     }
 
   private:
+    bool verify(const ini::File& file) {
+        const unsigned long seen = profile::notice::count();
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
+            (last_.st_nlink != 0 && st.st_nlink != last_.st_nlink) || !file.unchanged(st)) {
+            return false;
+        }
+        seen_ = seen;
+        last_ = st;
+        return true;
+    }
+
     void reset() {
         if (fd_ >= 0) {
             ::close(fd_);
             fd_ = -1;
         }
+        notified_ = false;
+        last_ = {};
     }
 
     int fd_ = -1;
-    nlink_t nlink_ = 0;
+    bool notified_ = false;  // word of every change to the file comes (change_notice.h)
+    unsigned long seen_ = 0; // the count of events when the file was last found unchanged
+    struct stat last_ {};    // the file then
 };
 
 // What a name the caller used stood for last time, so that the next call with it can skip
@@ -143,10 +172,18 @@ struct Known {
     Watch watch;
 };
 
+// Names are looked up as the caller's text, with no string made for each call.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+        return std::hash<std::string_view>{}(name);
+    }
+};
+
 struct Registry {
     std::mutex mutex;
     std::map<std::string, Entry> files; // by resolved path
-    std::unordered_map<std::string, Known> names;
+    std::unordered_map<std::string, Known, NameHash, std::equal_to<>> names;
 };
 
 void flush_at_exit();
@@ -232,7 +269,7 @@ Opened find(Registry& r, LPCSTR name, bool create) {
 Opened find_edited(Registry& r, LPCSTR name) {
     Opened opened = find(r, name, false);
     if (opened.error != 0 && opened.last_error != ERROR_INVALID_PARAMETER) {
-        if (const auto known = r.names.find(name); known != r.names.end()) {
+        if (const auto known = r.names.find(std::string_view(name)); known != r.names.end()) {
             opened.entry = known->second.entry;
             opened.file = opened.entry->file.get();
         }
@@ -242,7 +279,7 @@ Opened find_edited(Registry& r, LPCSTR name) {
 
 // Whether the file known under a name is there as it was read: by its watch, or by one stat()
 // of the name where it has none (no file stood there, or the name is a symbolic link).
-bool still_current(const Known& known) {
+bool still_current(Known& known) {
     const ini::File& file = *known.entry->file;
     if (known.watch.unchanged(file)) {
         return true;
@@ -254,7 +291,7 @@ bool still_current(const Known& known) {
 // Resolves name and brings its file up to date, for a read or an edit.
 Opened open(Registry& r, LPCSTR name) {
     if (name != nullptr) {
-        const auto known = r.names.find(name);
+        const auto known = r.names.find(std::string_view(name));
         if (known != r.names.end() && still_current(known->second)) {
             Opened opened;
             opened.entry = known->second.entry;
@@ -419,6 +456,15 @@ bool acceptable(LPCSTR section, LPCSTR key, LPCSTR value) {
            ini::is_valid_value(value);
 }
 
+// Whether a write (as write_string takes it) would change document.
+bool changes(const ini::Document& document, LPCSTR section, LPCSTR key, LPCSTR value) {
+    if (key == nullptr) {
+        return document.has_section(section);
+    }
+    const auto now = document.get(section, key);
+    return value == nullptr ? now.has_value() : !now || *now != value;
+}
+
 BOOL flush(Registry& r, LPCSTR name) {
     const Opened opened = find_edited(r, name);
     if (opened.last_error == ERROR_INVALID_PARAMETER) {
@@ -560,17 +606,8 @@ BOOL write_string(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lp
         return fail(opened.last_error); // a file we cannot read we cannot edit either
     }
     ini::File& file = *opened.file;
-    const ini::Document& document = file.document();
-    bool changes = false;
-    if (lpKeyName == nullptr) {
-        changes = document.has_section(lpAppName);
-    } else if (lpString == nullptr) {
-        changes = document.get(lpAppName, lpKeyName).has_value();
-    } else {
-        const auto value = document.get(lpAppName, lpKeyName);
-        changes = !value || *value != lpString;
-    }
-    if (changes && !opened.entry->writable) {
+    // Asked once per file, before the first write that changes it.
+    if (!opened.entry->writable && changes(file.document(), lpAppName, lpKeyName, lpString)) {
         if (const DWORD error = check_writable(opened); error != ERROR_SUCCESS) {
             return fail(error);
         }

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <climits>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lasterror_text.h"
@@ -512,6 +514,49 @@ TEST(ProfileRead, SeesChangesMadeByOthers) {
     ASSERT_EQ(::symlink("b.ini", (dir / "next.ini").c_str()), 0);
     ASSERT_EQ(::rename((dir / "next.ini").c_str(), (dir / "link.ini").c_str()), 0);
     EXPECT_EQ(value("s", "k", dir / "link.ini"), "2");
+}
+
+// Runs body in a child process; true when it returned true there.
+bool in_child(const std::function<bool()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// A change is seen by the next call whichever process or thread makes it and whichever reads
+// next: word of a change reaches one thread of the process that asked for it, and no other
+// thread or child of fork may take that thread's silence for no change.
+TEST(ProfileRead, SeesChangesFromEveryProcessAndThread) {
+    const auto change = [](const std::string& file) { scratch::write(file, "[s]\nk=2\n"); };
+    const auto sees = [](const std::string& file) { return value("s", "k", file) == "2"; };
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> change_and_read;
+    };
+    const std::vector<Case> cases = {
+        {"changed by another process",
+         [&](auto& file) { return in_child([&] { return change(file), true; }) && sees(file); }},
+        {"changed and read in a child process",
+         [&](auto& file) { return in_child([&] { return change(file), sees(file); }); }},
+        {"changed and read in another thread",
+         [&](auto& file) {
+             bool seen = false;
+             std::thread([&] { change(file), seen = sees(file); }).join();
+             return seen;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch::Dir dir;
+        const std::string file = dir / "a.ini";
+        scratch::write(file, "[s]\nk=1\n");
+        EXPECT_EQ(value("s", "k", file), "1");
+        EXPECT_TRUE(c.change_and_read(file));
+    }
 }
 
 // Processes writing their own sections of one file at once, flushing as they go: nothing lost.

@@ -3,7 +3,10 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+
+#include "sk/base/ascii.h"
 
 namespace {
 
@@ -81,18 +84,31 @@ std::optional<std::string> read_whole_value(LPCSTR section, LPCSTR key, LPCSTR f
     return std::string(read->first.data(), read->second);
 }
 
+namespace {
+
+// Names compared as the profile operations match them: ignoring the case of ASCII letters.
+struct FoldedHash {
+    std::size_t operator()(std::string_view name) const {
+        std::size_t hash = 14695981039346656037ULL; // FNV-1a over the folded bytes
+        for (const char c : name) {
+            hash = (hash ^ static_cast<unsigned char>(sk::ascii::to_lower(c))) * 1099511628211ULL;
+        }
+        return hash;
+    }
+};
+struct FoldedEqual {
+    bool operator()(std::string_view a, std::string_view b) const {
+        return sk::ascii::equal_ignoring_case(a, b);
+    }
+};
+
+} // namespace
+
 std::vector<const char*> first_copies(const NameList& list) {
     std::vector<const char*> names;
-    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string_view, FoldedHash, FoldedEqual> seen;
     for (const char* name : list) {
-        if (*name == '\0') {
-            continue;
-        }
-        std::string folded = name;
-        for (char& c : folded) {
-            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        }
-        if (seen.insert(std::move(folded)).second) {
+        if (*name != '\0' && seen.insert(name).second) {
             names.push_back(name);
         }
     }
