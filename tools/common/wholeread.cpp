@@ -18,7 +18,7 @@ constexpr DWORD kLargestArea = DWORD{1} << 30;
 } // namespace
 
 std::optional<std::pair<std::vector<char>, DWORD>>
-read_growing(const std::function<DWORD(char*, DWORD)>& read,
+read_growing(const std::function<DWORD(char*, DWORD)>& fill,
              const std::function<bool(DWORD, DWORD)>& too_long) {
     for (DWORD size = kFirstArea;; size *= 2) {
         std::vector<char> area;
@@ -31,7 +31,7 @@ read_growing(const std::function<DWORD(char*, DWORD)>& read,
         // The system's operations need not clear the last error when they read a file, so what
         // an earlier call left there must not be taken for this read's failure.
         SetLastError(ERROR_SUCCESS);
-        const DWORD result = read(area.data(), size);
+        const DWORD result = fill(area.data(), size);
         if (GetLastError() != ERROR_SUCCESS) {
             return std::nullopt;
         }
@@ -55,15 +55,15 @@ NameList::iterator& NameList::iterator::operator++() {
 
 std::optional<NameList> read_whole_list(LPCSTR section, LPCSTR file) {
     // A cut list reports size - 2, and so does one that fills the area exactly: both read again.
-    auto read = read_growing(
+    auto grown = read_growing(
         [&](char* area, DWORD size) {
             return GetPrivateProfileStringA(section, nullptr, "", area, size, file);
         },
         [](DWORD result, DWORD size) { return result >= size - 2; });
-    if (!read) {
+    if (!grown) {
         return std::nullopt;
     }
-    auto& [area, length] = *read;
+    auto& [area, length] = *grown;
     // Close the list ourselves: length + 2 <= size, and the layer's closing NULs are not relied on.
     area.resize(length + 2);
     area[length] = '\0';
@@ -73,15 +73,15 @@ std::optional<NameList> read_whole_list(LPCSTR section, LPCSTR file) {
 
 std::optional<std::string> read_whole_value(LPCSTR section, LPCSTR key, LPCSTR file) {
     // A cut value reports size - 1; a value of exactly size - 1 characters reads again, harmlessly.
-    auto read = read_growing(
+    auto grown = read_growing(
         [&](char* area, DWORD size) {
             return GetPrivateProfileStringA(section, key, "", area, size, file);
         },
         [](DWORD result, DWORD size) { return result >= size - 1; });
-    if (!read) {
+    if (!grown) {
         return std::nullopt;
     }
-    return std::string(read->first.data(), read->second);
+    return std::string(grown->first.data(), grown->second);
 }
 
 namespace {

@@ -64,11 +64,11 @@ std::optional<std::string> read_whole_value(LPCSTR section, LPCSTR key, LPCSTR f
 // left out, as the POSIX layer leaves them out of its list.
 std::optional<NameList> read_key_names(LPCSTR section, LPCSTR file);
 
-// Reads into an area that doubles until it fits: read(area, size) returns the operation's
+// Reads into an area that doubles until it fits: fill(area, size) returns the operation's
 // result, too_long(result, size) tells a cut read from a whole one. Returns the area and the
 // result, or nothing with GetLastError() telling why (ERROR_NOT_ENOUGH_MEMORY beyond 1 GiB).
 std::optional<std::pair<std::vector<char>, DWORD>>
-read_growing(const std::function<DWORD(char*, DWORD)>& read,
+read_growing(const std::function<DWORD(char*, DWORD)>& fill,
              const std::function<bool(DWORD, DWORD)>& too_long);
 
 // Tells whether a last-error value means that the file does not exist.
