@@ -2,6 +2,7 @@
 
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -11,15 +12,14 @@ namespace sk {
 
 namespace {
 
-// Reads through a call that reports the size it needs, again while the thing grows under it.
-// Returns 0 with out filled, or the errno value.
+// Reads through a call that reports the size it needs when asked with size 0: first into the
+// area out already has (at least a small one), which most lists and values fit, so that one call
+// does; asked for the size and again while the thing grows under it. Returns 0 with out filled,
+// or the errno value.
 template <typename Read> int read_sized(Read read, std::string& out) {
+    constexpr std::size_t kFirstArea = 256;
+    out.resize(std::max(out.capacity(), kFirstArea));
     for (;;) {
-        const ssize_t size = read(nullptr, 0);
-        if (size < 0) {
-            return errno;
-        }
-        out.resize(static_cast<std::size_t>(size));
         const ssize_t got = read(out.data(), out.size());
         if (got >= 0) {
             out.resize(static_cast<std::size_t>(got));
@@ -28,6 +28,11 @@ template <typename Read> int read_sized(Read read, std::string& out) {
         if (errno != ERANGE) {
             return errno;
         }
+        const ssize_t size = read(nullptr, 0);
+        if (size < 0) {
+            return errno;
+        }
+        out.resize(std::max(static_cast<std::size_t>(size), kFirstArea));
     }
 }
 
