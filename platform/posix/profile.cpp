@@ -5,8 +5,9 @@
 // again when it changed on disk. Writes edit that copy; they reach the disk when the file is
 // flushed or at process exit, through ini::File::save() (lock, re-read if changed, apply this
 // process's edits again, atomic replace). A name seen before is checked against the file read
-// under it with one fstat() of a descriptor held on that file (see Watch), so repeated calls cost
-// no path resolution or read.
+// under it through a descriptor held on that file (see Watch): by the kernel's word that nothing
+// changed, else one fstat(), so repeated calls cost no path resolution or read, and mostly no
+// system call at all.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
