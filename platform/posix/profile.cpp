@@ -170,6 +170,7 @@ class Watch {
 struct Known {
     std::string posix; // the name as a POSIX path
     Entry* entry;
+    const std::string* path = nullptr; // the resolved path it stood for (the key of entry)
     Watch watch;
 };
 
@@ -228,8 +229,8 @@ std::unique_ptr<ini::File> make_file(LPCSTR name, const std::string& posix) {
 struct Opened {
     Entry* entry = nullptr;
     ini::File* file = nullptr;
-    std::string path; // resolved
-    int error = 0;    // of the resolution, or of the read (refresh)
+    const std::string* path = nullptr; // resolved: the key of the file in memory, when there is one
+    int error = 0;                     // of the resolution, or of the read (refresh)
     DWORD last_error = ERROR_SUCCESS;
 };
 
@@ -242,7 +243,8 @@ Opened find(Registry& r, LPCSTR name, bool create) {
         return opened;
     }
     const std::string posix = profile::posix_path(name);
-    opened.error = profile::resolve(posix, opened.path);
+    std::string path;
+    opened.error = profile::resolve(posix, path);
     if (opened.error != 0) {
         // The file's directory is missing (or unusable).
         opened.last_error = opened.error == ENOENT
@@ -250,18 +252,20 @@ Opened find(Registry& r, LPCSTR name, bool create) {
                                 : error_from_errno(opened.error, ERROR_PATH_NOT_FOUND);
         return opened;
     }
-    auto found = r.files.find(opened.path);
+    auto found = r.files.find(path);
     if (found == r.files.end()) {
         if (!create) {
             return opened;
         }
-        found = r.files.emplace(opened.path, Entry{make_file(name, posix)}).first;
+        found = r.files.emplace(std::move(path), Entry{make_file(name, posix)}).first;
     }
+    opened.path = &found->first;
     opened.entry = &found->second;
     opened.file = opened.entry->file.get();
     Known& known = r.names[name];
     known.posix = posix;
     known.entry = opened.entry;
+    known.path = opened.path;
     return opened;
 }
 
@@ -297,7 +301,7 @@ Opened open(Registry& r, LPCSTR name) {
             Opened opened;
             opened.entry = known->second.entry;
             opened.file = opened.entry->file.get();
-            opened.path = opened.file->path();
+            opened.path = known->second.path;
             return opened;
         }
     }
@@ -373,13 +377,14 @@ DWORD save_error(int error) {
 // Whether an edit of the file may be saved: the file, when it exists, writable; its directory
 // writable and readable too (the save opens it to sync it). Returns ERROR_SUCCESS or the reason.
 DWORD check_writable(const Opened& opened) {
-    if (is_kernel_file_system(ini::directory_of(opened.path))) {
+    const std::string& path = *opened.path;
+    if (is_kernel_file_system(ini::directory_of(path))) {
         return kErrorKernelFile;
     }
-    if (!missing(opened) && ::access(opened.path.c_str(), W_OK) != 0) {
+    if (!missing(opened) && ::access(path.c_str(), W_OK) != 0) {
         return file_unwritable(errno);
     }
-    if (::access(ini::directory_of(opened.path).c_str(), R_OK | W_OK | X_OK) != 0) {
+    if (::access(ini::directory_of(path).c_str(), R_OK | W_OK | X_OK) != 0) {
         return directory_unwritable(errno);
     }
     return ERROR_SUCCESS;
