@@ -15,6 +15,18 @@ constexpr DWORD kFirstArea = 256;
 // Growing stops here: a larger list or value is not a profile anyone means to merge.
 constexpr DWORD kLargestArea = DWORD{1} << 30;
 
+// One read into area: its result, or nothing when it failed (GetLastError() tells why). The
+// system's operations need not clear the last error when they read a file, so what an earlier
+// call left there must not be taken for this read's failure.
+template <typename Fill> std::optional<DWORD> read_into(const Fill& fill, char* area, DWORD size) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD result = fill(area, size);
+    if (GetLastError() != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return result;
+}
+
 } // namespace
 
 std::optional<std::pair<std::vector<char>, DWORD>>
@@ -28,15 +40,12 @@ read_growing(const std::function<DWORD(char*, DWORD)>& fill,
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return std::nullopt;
         }
-        // The system's operations need not clear the last error when they read a file, so what
-        // an earlier call left there must not be taken for this read's failure.
-        SetLastError(ERROR_SUCCESS);
-        const DWORD result = fill(area.data(), size);
-        if (GetLastError() != ERROR_SUCCESS) {
+        const auto result = read_into(fill, area.data(), size);
+        if (!result) {
             return std::nullopt;
         }
-        if (!too_long(result, size)) {
-            return std::pair{std::move(area), result};
+        if (!too_long(*result, size)) {
+            return std::pair{std::move(area), *result};
         }
         if (size >= kLargestArea) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -72,12 +81,21 @@ std::optional<NameList> read_whole_list(LPCSTR section, LPCSTR file) {
 }
 
 std::optional<std::string> read_whole_value(LPCSTR section, LPCSTR key, LPCSTR file) {
+    const auto fill = [&](char* area, DWORD size) {
+        return GetPrivateProfileStringA(section, key, "", area, size, file);
+    };
     // A cut value reports size - 1; a value of exactly size - 1 characters reads again, harmlessly.
-    auto grown = read_growing(
-        [&](char* area, DWORD size) {
-            return GetPrivateProfileStringA(section, key, "", area, size, file);
-        },
-        [](DWORD result, DWORD size) { return result >= size - 1; });
+    const auto too_long = [](DWORD result, DWORD size) { return result >= size - 1; };
+    // Most values fit the first area: one on the stack, read once, with nothing to allocate.
+    char first[kFirstArea];
+    const auto result = read_into(fill, first, kFirstArea);
+    if (!result) {
+        return std::nullopt;
+    }
+    if (!too_long(*result, kFirstArea)) {
+        return std::string(first, *result);
+    }
+    auto grown = read_growing(fill, too_long);
     if (!grown) {
         return std::nullopt;
     }
