@@ -14,6 +14,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -186,6 +187,9 @@ struct Registry {
     std::mutex mutex;
     std::map<std::string, Entry> files; // by resolved path
     std::unordered_map<std::string, Known, NameHash, std::equal_to<>> names;
+    // The last two names looked up (their keys in names): a merge goes back and forth between
+    // two files, and comparing a name costs less than hashing it.
+    std::array<std::pair<const char*, Known*>, 2> recent{};
 };
 
 void flush_at_exit();
@@ -282,6 +286,22 @@ Opened find_edited(Registry& r, LPCSTR name) {
     return opened;
 }
 
+// What name stood for when last used, or null.
+Known* known_name(Registry& r, LPCSTR name) {
+    for (const auto& [text, known] : r.recent) {
+        if (text != nullptr && std::strcmp(text, name) == 0) {
+            return known;
+        }
+    }
+    const auto found = r.names.find(std::string_view(name));
+    if (found == r.names.end()) {
+        return nullptr;
+    }
+    r.recent[1] = r.recent[0];
+    r.recent[0] = {found->first.c_str(), &found->second};
+    return &found->second;
+}
+
 // Whether the file known under a name is there as it was read: by its watch, or by one stat()
 // of the name where it has none (no file stood there, or the name is a symbolic link).
 bool still_current(Known& known) {
@@ -296,12 +316,12 @@ bool still_current(Known& known) {
 // Resolves name and brings its file up to date, for a read or an edit.
 Opened open(Registry& r, LPCSTR name) {
     if (name != nullptr) {
-        const auto known = r.names.find(std::string_view(name));
-        if (known != r.names.end() && still_current(known->second)) {
+        Known* const known = known_name(r, name);
+        if (known != nullptr && still_current(*known)) {
             Opened opened;
-            opened.entry = known->second.entry;
+            opened.entry = known->entry;
             opened.file = opened.entry->file.get();
-            opened.path = known->second.path;
+            opened.path = known->path;
             return opened;
         }
     }
