@@ -73,10 +73,8 @@ void WINAPI SetLastError(DWORD dwErrCode);
 // paths. A null or empty name fails with ERROR_INVALID_PARAMETER; nothing falls back to a
 // default file. The kernel resolves each name (links with its own checks, fs.protected_symlinks
 // among them); each file stays parsed in memory under the path the kernel gives it, so every
-// name of one file (a.ini, ./a.ini, a link to it) reaches the same pending edits. Every call sees
-// what other processes changed since the last one; for that the first call takes SIGURG (when
-// the program left it alone) and the kernel's word of changes comes through it (change_notice.h).
-// None of them throws: out of memory they fail with ERROR_NOT_ENOUGH_MEMORY.
+// name of one file (a.ini, ./a.ini, a link to it) reaches the same pending edits. None of them
+// throws: out of memory they fail with ERROR_NOT_ENOUGH_MEMORY.
 //
 // Reads set the last error: ERROR_SUCCESS when the file was read (or holds edits of this process
 // not yet flushed); ERROR_FILE_NOT_FOUND when it does not exist, ERROR_PATH_NOT_FOUND when its
