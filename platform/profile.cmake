@@ -8,7 +8,6 @@ if(SK_SIDE STREQUAL posix)
   target_sources(sk_lasterror PRIVATE ${CMAKE_CURRENT_LIST_DIR}/posix/lasterror.cpp)
 
   add_library(sk_profile STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/posix/change_notice.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/profile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/posix/profile_path.cpp)
   target_link_libraries(sk_profile PUBLIC sk_winapi sk_lasterror PRIVATE sk_ini sk_base)

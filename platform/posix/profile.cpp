@@ -5,9 +5,8 @@
 // again when it changed on disk. Writes edit that copy; they reach the disk when the file is
 // flushed or at process exit, through ini::File::save() (lock, re-read if changed, apply this
 // process's edits again, atomic replace). A name seen before is checked against the file read
-// under it through a descriptor held on that file (see Watch): by the kernel's word that nothing
-// changed, else one fstat(), so repeated calls cost no path resolution or read, and mostly no
-// system call at all.
+// under it with one fstat() of a descriptor held on that file (see Watch), so repeated calls cost
+// no path resolution or read.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,7 +26,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "change_notice.h"
 #include "lasterror_text.h"
 #include "profile_discard.h"
 #include "profile_path.h"
@@ -89,25 +87,20 @@ struct Entry {
 };
 
 // A descriptor (O_PATH: it reads nothing and cannot block) held on the file a name stood for when
-// it was read, to tell that the file is still the one read, unchanged: by word from the kernel
-// (change_notice.h) while none came, else by one fstat(). That sees every change to the file
-// itself: written in place (size, mtime, ctime), another file renamed or linked over the name, the
-// file removed (either way its link count drops, and the inode it held stays this file's). A name
-// that is a symbolic link gets no watch: its target could change under it unseen. Nor is a
-// directory on the way swapped for another seen; nothing else does that.
+// it was read, to tell by one fstat() that the file is still the one read, unchanged. That sees
+// every change to the file itself: written in place (size, mtime, ctime), another file renamed or
+// linked over the name, the file removed (either way its link count drops, and the inode it held
+// stays this file's). A name that is a symbolic link gets no watch: its target could change under
+// it unseen. Nor is a directory on the way swapped for another seen; nothing else does that.
 class Watch {
   public:
     Watch() = default;
     Watch(const Watch&) = delete;
     Watch& operator=(const Watch&) = delete;
-    Watch(Watch&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1)), notified_(other.notified_), seen_(other.seen_),
-          last_(other.last_) {}
+    Watch(Watch&& other) noexcept : fd_(std::exchange(other.fd_, -1)), nlink_(other.nlink_) {}
     Watch& operator=(Watch&& other) noexcept {
         std::swap(fd_, other.fd_);
-        notified_ = other.notified_;
-        seen_ = other.seen_;
-        last_ = other.last_;
+        nlink_ = other.nlink_;
         return *this;
     }
     ~Watch() { reset(); }
@@ -116,54 +109,31 @@ class Watch {
     void watch(const std::string& posix, const ini::File& file) {
         reset();
         fd_ = ::open(posix.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        // Word of changes is asked for before the file is looked at: none is missed in between.
-        notified_ = fd_ >= 0 && profile::notice::watch(fd_);
-        if (!verify(file)) {
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || !file.unchanged(st)) {
             reset();
+            return;
         }
+        nlink_ = st.st_nlink;
     }
 
     // Whether the file watched is still there as file last read it: false when nothing is
     // watched.
-    bool unchanged(const ini::File& file) {
-        if (fd_ < 0) {
-            return false;
-        }
-        // No word since it was last found unchanged: the file is as it was then (the document
-        // may have moved on since: this process saved it, say).
-        if (notified_ && profile::notice::reliable() && profile::notice::count() == seen_ &&
-            file.unchanged(last_)) {
-            return true;
-        }
-        return verify(file);
+    bool unchanged(const ini::File& file) const {
+        struct stat st {};
+        return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink == nlink_ && file.unchanged(st);
     }
 
   private:
-    bool verify(const ini::File& file) {
-        const unsigned long seen = profile::notice::count();
-        struct stat st {};
-        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
-            (last_.st_nlink != 0 && st.st_nlink != last_.st_nlink) || !file.unchanged(st)) {
-            return false;
-        }
-        seen_ = seen;
-        last_ = st;
-        return true;
-    }
-
     void reset() {
         if (fd_ >= 0) {
             ::close(fd_);
             fd_ = -1;
         }
-        notified_ = false;
-        last_ = {};
     }
 
     int fd_ = -1;
-    bool notified_ = false;  // word of every change to the file comes (change_notice.h)
-    unsigned long seen_ = 0; // the count of events when the file was last found unchanged
-    struct stat last_ {};    // the file then
+    nlink_t nlink_ = 0;
 };
 
 // What a name the caller used stood for last time, so that the next call with it can skip
@@ -304,7 +274,7 @@ Known* known_name(Registry& r, LPCSTR name) {
 
 // Whether the file known under a name is there as it was read: by its watch, or by one stat()
 // of the name where it has none (no file stood there, or the name is a symbolic link).
-bool still_current(Known& known) {
+bool still_current(const Known& known) {
     const ini::File& file = *known.entry->file;
     if (known.watch.unchanged(file)) {
         return true;
