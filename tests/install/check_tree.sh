@@ -4,12 +4,12 @@
 # lib/<triplet>/setupkit/, the catalog from there and the GTK dialog helper beside it; the profile
 # tools must work on files as they do in the build tree.
 # Usage: check_tree.sh PREFIX SOURCE_DIR   (PREFIX holds bin/, lib/, share/)
-# Sourced pieces: fail, expect_exit, $work (tests/tools/lib.sh).
+# Sourced pieces: fail, expect_exit, $work (tests/support/lib.sh).
 prefix=$1
 src=$2
 private=lib/$(gcc -print-multiarch)/setupkit
 here=$(dirname "$0")
-source "$src/tests/tools/lib.sh"
+source "$src/tests/support/lib.sh"
 unset LD_LIBRARY_PATH DRENLIB_CATALOG SETUPKIT_DRIVES
 # Were a box answered Yes here after all, no real logind would hear of it.
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/setupkit-test-no-system-bus

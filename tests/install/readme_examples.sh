@@ -10,7 +10,7 @@ what=$1
 bin=$(realpath "$2")
 src=$(realpath "$3")
 here=$(dirname "$(realpath "$0")")
-source "$src/tests/tools/lib.sh"
+source "$src/tests/support/lib.sh"
 unset DRENLIB_CATALOG SETUPKIT_ANSWER SETUPKIT_TIMEOUT DISPLAY WAYLAND_DISPLAY
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/setupkit-test-no-system-bus
 
