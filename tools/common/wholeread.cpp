@@ -1,5 +1,6 @@
 #include "wholeread.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -107,11 +108,12 @@ namespace {
 // Names compared as the profile operations match them: ignoring the case of ASCII letters.
 struct FoldedHash {
     std::size_t operator()(std::string_view name) const {
-        std::size_t hash = 14695981039346656037ULL; // FNV-1a over the folded bytes
+        std::uint64_t hash = 14695981039346656037ULL; // FNV-1a over the folded bytes
         for (const char c : name) {
             hash = (hash ^ static_cast<unsigned char>(sk::ascii::to_lower(c))) * 1099511628211ULL;
         }
-        return hash;
+        // Both halves count where size_t has 32 bits.
+        return static_cast<std::size_t>(hash ^ (hash >> 32));
     }
 };
 struct FoldedEqual {
