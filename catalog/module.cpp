@@ -1,11 +1,12 @@
 #include "module.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
+#include <system_error>
 
 #include "catalog.h"
 #include "sk/base/ascii.h"
@@ -16,7 +17,9 @@
 namespace catalog {
 namespace {
 
-int hex_value(char c) {
+// The value of the hex digit at in[at], none when there is none.
+std::optional<int> hex_value(std::string_view in, std::size_t at) {
+    const char c = at < in.size() ? in[at] : '\0';
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -26,7 +29,7 @@ int hex_value(char c) {
     if (c >= 'A' && c <= 'F') {
         return c - 'A' + 10;
     }
-    return -1;
+    return std::nullopt;
 }
 
 // Decodes the escapes of one TEXT. Returns "" on success, otherwise why the line is malformed.
@@ -54,15 +57,15 @@ std::string unescape(std::string_view in, std::string& out) {
             out += '\\';
             break;
         case 'x': {
-            int hi = i + 1 < in.size() ? hex_value(in[i + 1]) : -1;
-            int lo = i + 2 < in.size() ? hex_value(in[i + 2]) : -1;
-            if (hi < 0 || lo < 0) {
+            const std::optional<int> hi = hex_value(in, i + 1);
+            const std::optional<int> lo = hex_value(in, i + 2);
+            if (!hi || !lo) {
                 return "\\x needs two hex digits";
             }
-            if (hi == 0 && lo == 0) {
+            if (*hi == 0 && *lo == 0) {
                 return "\\x00 cannot stand in a text";
             }
-            out += static_cast<char>(hi * 16 + lo);
+            out += static_cast<char>(*hi * 16 + *lo);
             i += 2;
             break;
         }
@@ -119,29 +122,31 @@ std::string not_found(const std::string& dir, std::string_view module, const cha
            std::string(module) + ".cat" + note + ")";
 }
 
-// Why dir could not be listed, errno value error, for a message.
-std::string unreadable_directory(const std::string& dir, std::string_view module, int error) {
-    return error == ENOENT ? not_found(dir, module, "; the directory does not exist")
-           : error == ENOTDIR
+// Why dir could not be listed (an errno value on both systems), for a message.
+std::string unreadable_directory(const std::string& dir, std::string_view module,
+                                 std::error_code error) {
+    return error == std::errc::no_such_file_or_directory
+               ? not_found(dir, module, "; the directory does not exist")
+           : error == std::errc::not_a_directory
                ? "the catalog directory " + dir + " is not a directory"
-               : "cannot read the catalog directory " + dir + ": " + std::strerror(error);
+               : "cannot read the catalog directory " + dir + ": " + std::strerror(error.value());
 }
 
 // Appends the names in dir other than "<module>.cat" itself that match it ignoring case, in
-// byte order. Returns 0, or the errno value when dir cannot be read.
-int other_spellings(const std::string& dir, std::string_view module,
-                    std::vector<std::string>* names) {
+// byte order. Fails when dir cannot be read.
+std::error_code other_spellings(const std::string& dir, std::string_view module,
+                                std::vector<std::string>& names) {
     const std::string wanted = std::string(module) + ".cat";
     std::vector<std::string> found;
-    if (const int error = sk::names_ignoring_case(dir, wanted, found)) {
+    if (const std::error_code error = sk::names_ignoring_case(dir, wanted, found)) {
         return error;
     }
     for (std::string& name : found) {
         if (name != wanted) {
-            names->push_back(std::move(name));
+            names.push_back(std::move(name));
         }
     }
-    return 0;
+    return {};
 }
 
 // Names Windows gives to devices in every directory, whatever follows a dot: "NUL.cat" opens
@@ -181,7 +186,7 @@ std::string find_file(const std::string& dir, std::string_view module,
     // Then other spellings; only regular files count. When none is usable, the first name
     // that exists says what stands there instead.
     std::vector<std::string> names{wanted};
-    const int unreadable = other_spellings(dir, module, &names);
+    const std::error_code unreadable = other_spellings(dir, module, names);
     std::vector<std::string> matches;
     std::string unusable;
     for (const std::string& name : names) {
@@ -195,11 +200,12 @@ std::string find_file(const std::string& dir, std::string_view module,
     }
     if (matches.empty()) {
         if (unusable.empty()) {
-            if (quiet_when_missing && (unreadable == 0 || unreadable == ENOENT)) {
+            if (quiet_when_missing &&
+                (!unreadable || unreadable == std::errc::no_such_file_or_directory)) {
                 return "";
             }
-            unusable = unreadable == 0 ? not_found(dir, module)
-                                       : unreadable_directory(dir, module, unreadable);
+            unusable = !unreadable ? not_found(dir, module)
+                                   : unreadable_directory(dir, module, unreadable);
         }
         diagnostics.push_back(unusable);
         return "";

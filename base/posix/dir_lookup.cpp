@@ -3,19 +3,18 @@
 
 #include <dirent.h>
 
-#include <algorithm>
-#include <cerrno>
-
 #include "sk/base/ascii.h"
+#include "sk/base/error.h"
+#include <algorithm>
 
 namespace sk {
 
-int names_ignoring_case(const std::string& directory, std::string_view name,
-                        std::vector<std::string>& out) {
+std::error_code names_ignoring_case(const std::string& directory, std::string_view name,
+                                    std::vector<std::string>& out) {
     out.clear();
     DIR* dir = ::opendir(directory.c_str());
     if (dir == nullptr) {
-        return errno;
+        return from_errno();
     }
     while (const dirent* entry = ::readdir(dir)) {
         if (ascii::equal_ignoring_case(entry->d_name, name)) {
@@ -24,7 +23,7 @@ int names_ignoring_case(const std::string& directory, std::string_view name,
     }
     ::closedir(dir);
     std::sort(out.begin(), out.end());
-    return 0;
+    return {};
 }
 
 } // namespace sk

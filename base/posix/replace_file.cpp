@@ -27,6 +27,7 @@
 
 #include "attributes.h"
 #include "sk/base/diag.h"
+#include "sk/base/error.h"
 #include "sk/base/fd.h"
 #include "sk/base/read_link.h"
 
@@ -45,18 +46,11 @@ struct Target {
     struct stat st {};
 };
 
-// The file changed under us (made, replaced, renamed): look it up again.
-constexpr int kStartOver = -1;
-
 // True while the entry name of the directory open as dir is the file st describes.
 bool still_named(int dir, const std::string& name, const struct stat& st) {
     struct stat named {};
     return ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            named.st_dev == st.st_dev && named.st_ino == st.st_ino;
-}
-
-std::error_code from_errno(int error = errno) {
-    return {error, std::system_category()};
 }
 
 std::string proc_fd(int fd) {
@@ -141,17 +135,17 @@ bool open_in_this_process(const struct stat& st, int skip) {
 
 // Gives the file open as fd the entry name in dir. An unnamed file is linked through /proc
 // when linking it by descriptor needs a privilege we lack.
-int link_fd(int fd, int dir, const std::string& name) {
+std::error_code link_fd(int fd, int dir, const std::string& name) {
     if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) {
-        return 0;
+        return {};
     }
     if (errno != ENOENT && errno != EPERM) {
-        return errno;
+        return from_errno();
     }
     if (::linkat(AT_FDCWD, proc_fd(fd).c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        return 0;
+        return {};
     }
-    return errno;
+    return from_errno();
 }
 
 // Opens the file that path names through the kernel, then the directory it is in.
@@ -164,11 +158,11 @@ std::error_code locate_open(Fd file, Target& out) {
         return {}; // no file to replace: the caller says why
     }
     if (out.st.st_nlink == 0) {
-        return from_errno(kStartOver); // replaced since we opened it, or deleted while open
+        return race_error::file_changed; // replaced since we opened it, or deleted while open
     }
     std::string real;
-    if (const int error = read_link(proc_fd(out.file.get()), real)) {
-        return from_errno(error);
+    if (const std::error_code error = read_link(proc_fd(out.file.get()), real)) {
+        return error;
     }
     auto [where, name] = split(real);
     out.dir.reset(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -176,7 +170,7 @@ std::error_code locate_open(Fd file, Target& out) {
         return from_errno();
     }
     if (!still_named(out.dir.get(), name, out.st)) {
-        return from_errno(kStartOver);
+        return race_error::file_changed;
     }
     out.name = std::move(name);
     return {};
@@ -187,20 +181,20 @@ std::error_code locate_open(Fd file, Target& out) {
 std::error_code follow_dangling(Fd& dir, std::string& name, const struct stat& link) {
     const Fd probe(::openat(dir.get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (probe.get() >= 0) {
-        return from_errno(kStartOver); // its target appeared meanwhile
+        return race_error::file_changed; // its target appeared meanwhile
     }
     if (errno != ENOENT) {
         return from_errno();
     }
     std::string target;
-    if (const int error = read_link(proc_fd(dir.get()) + "/" + name, target)) {
-        return from_errno(error);
+    if (const std::error_code error = read_link(proc_fd(dir.get()) + "/" + name, target)) {
+        return error;
     }
     struct stat again {};
     if (::fstatat(dir.get(), name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 ||
         again.st_ino != link.st_ino || again.st_ctim.tv_nsec != link.st_ctim.tv_nsec ||
         again.st_ctim.tv_sec != link.st_ctim.tv_sec) {
-        return from_errno(kStartOver);
+        return race_error::file_changed;
     }
     auto [where, last] = split(target);
     Fd next(::openat(dir.get(), where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -237,7 +231,7 @@ std::error_code locate_missing(const std::string& path, Target& out) {
             return {};
         }
         if (!S_ISLNK(st.st_mode)) {
-            return from_errno(kStartOver); // made meanwhile
+            return race_error::file_changed; // made meanwhile
         }
         if (const std::error_code error = follow_dangling(dir, name, st)) {
             return error;
@@ -314,20 +308,21 @@ constexpr int kCarriedFlags = FS_NODUMP_FL | FS_NOATIME_FL | FS_COMPR_FL | FS_SE
 
 // Gives the new file fd the carried flags original has: while it is empty, as some (C) take
 // effect only then. A file system without flags has none to carry.
-int carry_flags(int original, int fd) {
+std::error_code carry_flags(int original, int fd) {
     int flags = 0;
     if (::ioctl(original, FS_IOC_GETFLAGS, &flags) != 0) {
-        return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL ? 0 : errno;
+        return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL ? std::error_code()
+                                                                         : from_errno();
     }
     if ((flags & kCarriedFlags) == 0) {
-        return 0;
+        return {};
     }
     int current = 0;
     if (::ioctl(fd, FS_IOC_GETFLAGS, &current) != 0) {
-        return errno;
+        return from_errno();
     }
     current |= flags & kCarriedFlags;
-    return ::ioctl(fd, FS_IOC_SETFLAGS, &current) == 0 ? 0 : errno;
+    return ::ioctl(fd, FS_IOC_SETFLAGS, &current) == 0 ? std::error_code() : from_errno();
 }
 
 // The owner and group of the file the new one replaces. Only root (or a holder of CAP_CHOWN)
@@ -353,8 +348,8 @@ std::error_code carry_metadata(int original, const struct stat& st, int fd) {
     if (const std::error_code error = keep_owner(fd, st)) {
         return error;
     }
-    if (const int error = copy_attributes(original, fd, kMarker)) {
-        return from_errno(error);
+    if (const std::error_code error = copy_attributes(original, fd, kMarker)) {
+        return error;
     }
     if (::fchmod(fd, st.st_mode & 07777) != 0) {
         return from_errno();
@@ -363,14 +358,14 @@ std::error_code carry_metadata(int original, const struct stat& st, int fd) {
 }
 
 // Copies the whole of from into to.
-int copy_content(int from, int to) {
+std::error_code copy_content(int from, int to) {
     for (off_t at = 0;;) {
         const ssize_t n = ::copy_file_range(from, &at, to, nullptr, 1 << 30, 0);
         if (n == 0) {
-            return 0;
+            return {};
         }
         if (n < 0 && errno != EINTR) {
-            return errno;
+            return from_errno();
         }
     }
 }
@@ -437,7 +432,7 @@ std::error_code FileReplacement::lock(const std::string& path) {
     for (int round = 0; round < 1000; ++round) {
         Target target;
         std::error_code error = open_target(path, target);
-        if (error.value() == kStartOver) {
+        if (error == race_error::file_changed) {
             // A file the name leads to twice without a name of its own was deleted while open
             // (/dev/fd/N): nothing to replace.
             if (target.file.get() >= 0 && target.st.st_nlink == 0) {
@@ -508,12 +503,12 @@ std::error_code FileReplacement::create_temporary(bool copy) {
     s.write_name = proc_fd(s.temp.get());
     const int original = s.target.file.get();
     if (original >= 0) {
-        if (const int error = carry_flags(original, s.temp.get())) {
-            return from_errno(error);
+        if (const std::error_code error = carry_flags(original, s.temp.get())) {
+            return error;
         }
         if (copy) {
-            if (const int error = copy_content(original, s.temp.get())) {
-                return from_errno(error);
+            if (const std::error_code error = copy_content(original, s.temp.get())) {
+                return error;
             }
         }
     }
@@ -527,7 +522,7 @@ const std::string& FileReplacement::write_name() const {
 std::error_code FileReplacement::State::put() {
     const bool replace = target.file.get() >= 0;
     const int dir = target.dir.get();
-    int error = 0;
+    std::error_code error;
     if (!replace && named.empty()) {
         error = link_fd(temp.get(), dir, target.name); // unnamed: straight to its place
     } else {
@@ -535,19 +530,19 @@ std::error_code FileReplacement::State::put() {
         while (named.empty()) {
             std::string candidate = partial_name(target.name);
             error = link_fd(temp.get(), dir, candidate);
-            if (error == 0) {
+            if (!error) {
                 named = std::move(candidate);
-            } else if (error != EEXIST) {
-                return from_errno(error);
+            } else if (error != std::errc::file_exists) {
+                return error;
             }
         }
         error = (replace ? ::renameat(dir, named.c_str(), dir, target.name.c_str())
                          : ::linkat(dir, named.c_str(), dir, target.name.c_str(), 0)) == 0
-                    ? 0
-                    : errno;
+                    ? std::error_code()
+                    : from_errno();
     }
-    if (error != 0) {
-        return from_errno(error);
+    if (error) {
+        return error;
     }
     struct stat st {};
     if (!replace && !named.empty() && ::fstat(temp.get(), &st) == 0 &&

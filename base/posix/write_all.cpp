@@ -3,25 +3,25 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include "sk/base/error.h"
 
 namespace sk {
 
-int write_all(int fd, std::string_view bytes) {
+std::error_code write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            return errno;
+            return from_errno();
         }
         if (n == 0) {
-            return EIO;
+            return from_errno(EIO);
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    return 0;
+    return {};
 }
 
 } // namespace sk

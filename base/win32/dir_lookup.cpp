@@ -1,10 +1,11 @@
 // See dir_lookup.h. On Windows through FindFirstFileW, names as UTF-8 (a folder or file name the
 // ANSI code page cannot spell is still found); failures are given as the errno values the
-// callers tell apart.
+// callers tell apart (std::generic_category()), as on POSIX.
 #include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 #include "sk/base/ascii.h"
 #include "sk/base/dir_lookup.h"
@@ -14,24 +15,24 @@ namespace sk {
 
 namespace {
 
-int errno_of(DWORD error) {
+std::error_code errno_of(DWORD error) {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-        return ENOENT;
+        return std::make_error_code(std::errc::no_such_file_or_directory);
     case ERROR_DIRECTORY:
-        return ENOTDIR;
+        return std::make_error_code(std::errc::not_a_directory);
     case ERROR_ACCESS_DENIED:
-        return EACCES;
+        return std::make_error_code(std::errc::permission_denied);
     default:
-        return EIO;
+        return std::make_error_code(std::errc::io_error);
     }
 }
 
 } // namespace
 
-int names_ignoring_case(const std::string& directory, std::string_view name,
-                        std::vector<std::string>& out) {
+std::error_code names_ignoring_case(const std::string& directory, std::string_view name,
+                                    std::vector<std::string>& out) {
     out.clear();
     const std::wstring wide_directory = widen(directory, Encoding::utf8);
     WIN32_FIND_DATAW entry{};
@@ -43,7 +44,7 @@ int names_ignoring_case(const std::string& directory, std::string_view name,
         const DWORD attributes = GetFileAttributesW(wide_directory.c_str());
         const bool is_file =
             attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-        return is_file ? ENOTDIR : errno_of(error);
+        return is_file ? errno_of(ERROR_DIRECTORY) : errno_of(error);
     }
     do {
         std::string found = narrow(entry.cFileName);
@@ -58,7 +59,7 @@ int names_ignoring_case(const std::string& directory, std::string_view name,
         return errno_of(error);
     }
     std::sort(out.begin(), out.end());
-    return 0;
+    return {};
 }
 
 } // namespace sk

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "sk/base/dir_lookup.h"
+#include "sk/base/error.h"
 #include "sk/base/fd.h"
 #include "sk/base/replace_file.h"
 #include "sk/base/write_all.h"
@@ -24,11 +25,14 @@ namespace ini {
 
 namespace {
 
-// save_once() found the file changed under it (made, replaced, or our temporary file taken for
-// a leftover): read it again and start over.
-constexpr int kStartOver = -1;
-
 using sk::Fd;
+using sk::from_errno;
+
+class FileCategory : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "ini file"; }
+    std::string message(int /*value*/) const override { return "not a regular file"; }
+};
 
 // Ignores SIGXFSZ while alive: a write past the file-size limit then fails with EFBIG, which
 // the save reports, instead of ending the process half-way.
@@ -49,17 +53,17 @@ class NoFileSizeSignal {
 };
 
 // Serializes document into fd through a buffer, passing large pieces straight through.
-int write_document(int fd, const Document& document) {
+std::error_code write_document(int fd, const Document& document) {
     constexpr std::size_t kBuffer = 1 << 16;
     std::string buffer;
     buffer.reserve(kBuffer);
-    int error = 0;
+    std::error_code error;
     const auto flush = [&] {
-        if (error == 0 && !buffer.empty()) {
+        if (!error && !buffer.empty()) {
             error = sk::write_all(fd, buffer);
         }
         buffer.clear();
-        return error == 0;
+        return !error;
     };
     document.serialize([&](std::string_view piece) {
         if (buffer.size() + piece.size() > kBuffer && !flush()) {
@@ -67,7 +71,7 @@ int write_document(int fd, const Document& document) {
         }
         if (piece.size() >= kBuffer) {
             error = sk::write_all(fd, piece);
-            return error == 0;
+            return !error;
         }
         buffer.append(piece);
         return true;
@@ -76,21 +80,11 @@ int write_document(int fd, const Document& document) {
     return error;
 }
 
-// The errno-style value of a replace step's result.
-int error_value(std::error_code error) {
-    if (error.category() == sk::replace_category()) {
-        return static_cast<sk::replace_error>(error.value()) == sk::replace_error::not_durable
-                   ? saved_not_durable
-                   : owned_by_another_user;
-    }
-    return error.value();
-}
-
 // Writes document into the temporary file of replace, through the name it has for it.
-int write_temporary(const sk::FileReplacement& replace, const Document& document) {
+std::error_code write_temporary(const sk::FileReplacement& replace, const Document& document) {
     const Fd fd(::open(replace.write_name().c_str(), O_WRONLY | O_CLOEXEC));
     if (fd.get() < 0) {
-        return errno;
+        return from_errno();
     }
     return write_document(fd.get(), document);
 }
@@ -100,18 +94,28 @@ std::optional<std::string> other_spelling(const std::string& path) {
     const std::string directory = directory_of(path);
     const std::string name = path.substr(path.rfind('/') + 1);
     std::vector<std::string> names;
-    if (sk::names_ignoring_case(directory, name, names) != 0 || names.empty() ||
-        names.front() == name) {
+    if (sk::names_ignoring_case(directory, name, names) || names.empty() || names.front() == name) {
         return std::nullopt;
     }
     return directory + "/" + names.front();
 }
 
-int unreadable_kind(const struct stat& st) {
-    return S_ISDIR(st.st_mode) ? EISDIR : not_regular_file;
+std::error_code unreadable_kind(const struct stat& st) {
+    return S_ISDIR(st.st_mode) ? from_errno(EISDIR) : file_error::not_regular_file;
 }
 
 } // namespace
+
+const std::error_category& file_category() {
+    // Never destroyed: the profile layer saves from an exit handler, which may run after the
+    // static objects made since its registration are gone.
+    static const FileCategory* const category = new FileCategory;
+    return *category;
+}
+
+std::error_code make_error_code(file_error e) {
+    return {static_cast<int>(e), file_category()};
+}
 
 File::File(std::string path) : path_(std::move(path)) {}
 
@@ -150,17 +154,17 @@ Edit File::apply(const Op& op) {
     return Edit::refused;
 }
 
-int File::load(int fd, const struct stat& st) {
+std::error_code File::load(int fd, const struct stat& st) {
     // Refused from its size, before memory is spent on it.
     if (static_cast<std::uint64_t>(st.st_size) >= kFileSizeLimit) {
-        return EFBIG;
+        return from_errno(EFBIG);
     }
-    int error = 0;
+    std::error_code error;
     const auto read_some = [fd, &error](char* area, std::size_t size) -> std::ptrdiff_t {
         for (;;) {
             const ssize_t n = ::read(fd, area, size);
             if (n >= 0 || errno != EINTR) {
-                error = n < 0 ? errno : 0;
+                error = n < 0 ? from_errno() : std::error_code();
                 return n;
             }
         }
@@ -173,11 +177,11 @@ int File::load(int fd, const struct stat& st) {
         }
         rebuild(std::move(*read));
     } catch (const std::length_error&) {
-        return EFBIG; // grew past the limit while it was read
+        return from_errno(EFBIG); // grew past the limit while it was read
     } catch (const std::bad_alloc&) {
-        return ENOMEM;
+        return from_errno(ENOMEM);
     }
-    return 0;
+    return {};
 }
 
 void File::rebuild(Document document) {
@@ -220,7 +224,7 @@ Edit File::remove_section(std::string_view section) {
 
 File::Stamp File::Stamp::of(const struct stat& st) {
     return Stamp{true,
-                 0,
+                 {},
                  st.st_dev,
                  st.st_ino,
                  static_cast<std::uint64_t>(st.st_size),
@@ -230,7 +234,7 @@ File::Stamp File::Stamp::of(const struct stat& st) {
                  st.st_ctim.tv_nsec};
 }
 
-File::Stamp File::Stamp::failed(int error) {
+File::Stamp File::Stamp::failed(std::error_code error) {
     Stamp stamp;
     stamp.known = true;
     stamp.error = error;
@@ -238,13 +242,13 @@ File::Stamp File::Stamp::failed(int error) {
 }
 
 bool File::Stamp::matches(const struct stat& st) const {
-    return known && error == 0 && st.st_dev == dev && st.st_ino == ino &&
+    return known && !error && st.st_dev == dev && st.st_ino == ino &&
            static_cast<std::uint64_t>(st.st_size) == size && st.st_mtim.tv_sec == mtime_s &&
            st.st_mtim.tv_nsec == mtime_ns && st.st_ctim.tv_sec == ctime_s &&
            st.st_ctim.tv_nsec == ctime_ns;
 }
 
-int File::lose(int error) {
+std::error_code File::lose(std::error_code error) {
     if (!(stamp_.known && stamp_.error == error)) {
         rebuild(Document());
         forget();
@@ -253,54 +257,54 @@ int File::lose(int error) {
     return error;
 }
 
-int File::refresh() {
+std::error_code File::refresh() {
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0) {
-        return lose(errno);
+        return lose(from_errno());
     }
     if (!S_ISREG(st.st_mode)) {
         return lose(unreadable_kind(st));
     }
     if (stamp_.matches(st)) {
-        return 0;
+        return {};
     }
     Fd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-        return lose(errno);
+        return lose(from_errno());
     }
     if (!S_ISREG(st.st_mode)) {
         return lose(unreadable_kind(st));
     }
-    if (const int error = load(fd.get(), st)) {
+    if (const std::error_code error = load(fd.get(), st)) {
         return lose(error);
     }
     hold(fd.release(), st);
-    return 0;
+    return {};
 }
 
-int File::save() {
+std::error_code File::save() {
     if (log_.empty()) {
-        return 0;
+        return {};
     }
     const NoFileSizeSignal no_signal;
     // Another process may replace or create the file between our open and our lock; each such
     // race costs one more round, so a bound only guards against a pathological loop.
     for (int round = 0; round < 1000; ++round) {
-        int error = 0;
+        std::error_code error;
         try {
             error = save_once();
         } catch (const std::bad_alloc&) {
-            error = ENOMEM;
+            error = from_errno(ENOMEM);
         }
-        if (error != kStartOver) {
+        if (error != sk::race_error::file_changed) {
             return error;
         }
         forget(); // the file changed under us: read it again
     }
-    return EBUSY;
+    return from_errno(EBUSY);
 }
 
-int File::save_once() {
+std::error_code File::save_once() {
     struct stat st {};
     if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         return unreadable_kind(st);
@@ -309,11 +313,11 @@ int File::save_once() {
     // while we hold it, no other save replaces or makes it.
     sk::FileReplacement replace;
     if (const std::error_code error = replace.lock(path_)) {
-        return error_value(error);
+        return error;
     }
     Fd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0 && errno != ENOENT) {
-        return errno;
+        return from_errno();
     }
     if (fd.get() < 0) {
         if (case_blind_) {
@@ -321,19 +325,19 @@ int File::save_once() {
             // there to be found, and none is made while we look.
             if (auto other = other_spelling(path_)) {
                 path_ = std::move(*other);
-                return kStartOver;
+                return sk::race_error::file_changed;
             }
         }
-        lose(ENOENT); // our edits alone make the file, unless they change nothing
+        lose(from_errno(ENOENT)); // our edits alone make the file, unless they change nothing
     } else {
         if (::fstat(fd.get(), &st) != 0) {
-            return errno;
+            return from_errno();
         }
         if (!S_ISREG(st.st_mode)) {
             return unreadable_kind(st);
         }
         if (!stamp_.matches(st)) {
-            if (const int error = load(fd.get(), st)) {
+            if (const std::error_code error = load(fd.get(), st)) {
                 return error;
             }
             forget();
@@ -342,20 +346,20 @@ int File::save_once() {
     }
     if (!unsaved_) {
         saved(fd.release());
-        return 0;
+        return {};
     }
     return save_document(replace);
 }
 
-int File::save_document(sk::FileReplacement& replace) {
+std::error_code File::save_document(sk::FileReplacement& replace) {
     if (const std::error_code error = replace.create_temporary(false)) {
-        return error_value(error);
-    }
-    if (const int error = write_temporary(replace, document_)) {
         return error;
     }
-    const int error = error_value(replace.commit());
-    if (error != 0 && error != saved_not_durable) {
+    if (const std::error_code error = write_temporary(replace, document_)) {
+        return error;
+    }
+    const std::error_code error = replace.commit();
+    if (error && error != sk::replace_error::not_durable) {
         return error;
     }
     // The file just written, by its own name for it: another save may have replaced it by now.

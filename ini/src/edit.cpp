@@ -205,5 +205,4 @@ bool Document::modified() const {
     return !dirty_.empty();
 }
 
-// Hands the document to a sink piece by piece: the original bytes from a cursor up to each edit,
 } // namespace ini

@@ -1,5 +1,9 @@
 // Indexing: the bytes taken in (whole or piece by piece as they are read), the section headers
 // found as they arrive, and a section's keys the first time it is asked about.
+// Not the plain shape, on purpose: a line loop over the whole read with std::unordered_map was
+// tried and took about 40% more CPU time at 100 MB (some 40 ms, a tenth of the floor's time
+// there), more than the 100 MB target leaves. Here only `[` bytes are looked at, each piece while
+// it is in the cache, and the section table is sized once and allocates nothing per name.
 #include "parts.h"
 #include "sk/ini/limits.h"
 

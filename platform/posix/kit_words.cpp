@@ -23,7 +23,7 @@ constexpr const char* kDomain = "setupkit";
 // every install put the compiled catalogs; empty when the program's path cannot be read.
 std::string locale_dir() {
     std::string exe;
-    if (read_link("/proc/self/exe", exe) != 0 || exe.find('/') == std::string::npos) {
+    if (read_link("/proc/self/exe", exe) || exe.find('/') == std::string::npos) {
         return {};
     }
     exe.erase(exe.rfind('/'));
@@ -85,22 +85,22 @@ std::string tr_number(const char* msgid, const char* msgid_plural, unsigned long
     return text;
 }
 
-int match_reply(std::string_view reply, const char* yesexpr, const char* noexpr, const char* yesstr,
-                const char* nostr) {
+std::optional<bool> match_reply(std::string_view reply, const char* yesexpr, const char* noexpr,
+                                const char* yesstr, const char* nostr) {
     const std::string line(reply);
     const bool short_enough = one_character(reply);
     if (matches(yesexpr, line) &&
         (short_enough || (yesstr != nullptr && ascii::equal_ignoring_case(reply, yesstr)))) {
-        return 1;
+        return true;
     }
     if (matches(noexpr, line) &&
         (short_enough || (nostr != nullptr && ascii::equal_ignoring_case(reply, nostr)))) {
-        return 0;
+        return false;
     }
-    return -1;
+    return std::nullopt;
 }
 
-int locale_reply(std::string_view reply) {
+std::optional<bool> locale_reply(std::string_view reply) {
     return in_user_locale([reply] {
         return match_reply(reply, nl_langinfo(YESEXPR), nl_langinfo(NOEXPR), nl_langinfo(YESSTR),
                            nl_langinfo(NOSTR));

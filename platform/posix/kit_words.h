@@ -3,6 +3,7 @@
 // directory of the running program (installed or in the build tree alike).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,14 +17,14 @@ std::string tr(const char* msgid);
 // with n put in place of its "%u". A translation is never used as a printf format.
 std::string tr_number(const char* msgid, const char* msgid_plural, unsigned long n);
 
-// How the user's locale reads a typed reply: 1 yes, 0 no, -1 neither.
-int locale_reply(std::string_view reply);
+// How the user's locale reads a typed reply: true yes, false no, std::nullopt neither.
+std::optional<bool> locale_reply(std::string_view reply);
 
 // The rule behind locale_reply, given the locale's expressions (nl_langinfo's YESEXPR and
 // NOEXPR, extended regular expressions) and its whole words (YESSTR, NOSTR): a reply counts when
 // its expression matches it and it is either one character or the whole word (in any ASCII
 // case), so that a stray word that merely begins like an answer is asked again.
-int match_reply(std::string_view reply, const char* yesexpr, const char* noexpr, const char* yesstr,
-                const char* nostr);
+std::optional<bool> match_reply(std::string_view reply, const char* yesexpr, const char* noexpr,
+                                const char* yesstr, const char* nostr);
 
 } // namespace sk::words

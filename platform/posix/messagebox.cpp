@@ -41,9 +41,8 @@ std::string known_names(std::span<const Frontend> table) {
 
 int show_forced(const Request& request, const Frontend& f) {
     std::string why;
-    int answer = f.present(&why) ? f.show(request, &why) : kUnavailable;
-    if (answer != kUnavailable) {
-        return answer;
+    if (const Answer answer = f.present(why) ? f.show(request, why) : std::nullopt) {
+        return *answer;
     }
     report(std::string("SETUPKIT_FRONTEND=") + f.name + ": cannot show the message box: " + why);
     return 0;
@@ -52,12 +51,11 @@ int show_forced(const Request& request, const Frontend& f) {
 int show_auto(const Request& request, std::span<const Frontend> table) {
     for (const Frontend& f : table) {
         std::string why;
-        if (!f.present(&why)) {
+        if (!f.present(why)) {
             continue; // not applicable here (no display, no terminal): nothing to report
         }
-        int answer = f.show(request, &why);
-        if (answer != kUnavailable) {
-            return answer;
+        if (const Answer answer = f.show(request, why)) {
+            return *answer;
         }
         report(std::string(f.name) + " message box: " + why + "; trying the next frontend");
     }
@@ -77,46 +75,46 @@ int choose_and_show(const Request& request, const char* forced, std::span<const 
 
 } // namespace
 
-bool none_present(std::string*) {
+bool none_present(std::string& /*why*/) {
     return true;
 }
 
-int none_show(const Request& request, std::string*) {
+Answer none_show(const Request& request, std::string& /*why*/) {
     report("cannot show the message box \"" + request.caption +
            "\" (no display and no terminal, or SETUPKIT_FRONTEND=none)");
     return 0;
 }
 
-bool decode_request(LPCSTR text, LPCSTR caption, UINT style, Request* out) {
+bool decode_request(LPCSTR text, LPCSTR caption, UINT style, Request& out) {
     switch (style & kButtonMask) {
     case MB_OK:
-        out->buttons = Buttons::ok;
+        out.buttons = Buttons::ok;
         break;
     case MB_YESNO:
-        out->buttons = Buttons::yes_no;
+        out.buttons = Buttons::yes_no;
         break;
     default:
         return false;
     }
     switch (style & kIconMask) {
     case 0x10U:
-        out->icon = Icon::error;
+        out.icon = Icon::error;
         break;
     case 0x20U:
-        out->icon = Icon::question;
+        out.icon = Icon::question;
         break;
     case 0x30U:
-        out->icon = Icon::warning;
+        out.icon = Icon::warning;
         break;
     case MB_ICONINFORMATION:
-        out->icon = Icon::information;
+        out.icon = Icon::information;
         break;
     default:
-        out->icon = Icon::none;
+        out.icon = Icon::none;
         break;
     }
-    out->text = text != nullptr ? text : "";
-    out->caption = caption != nullptr ? caption : "";
+    out.text = text != nullptr ? text : "";
+    out.caption = caption != nullptr ? caption : "";
     return true;
 }
 
@@ -141,7 +139,7 @@ int show(const Request& request, const char* forced, std::span<const Frontend> t
 
 extern "C" int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     sk::mbox::Request request;
-    if (!sk::mbox::decode_request(lpText, lpCaption, uType, &request)) {
+    if (!sk::mbox::decode_request(lpText, lpCaption, uType, request)) {
         char style[16];
         std::snprintf(style, sizeof style, "0x%X", uType);
         sk::report(std::string("message box style ") + style + " has buttons we do not offer");

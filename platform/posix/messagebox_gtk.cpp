@@ -46,7 +46,7 @@ bool env_set(const char* name) {
 // tree (bin/, lib/) and in an installed tree wherever it was put.
 std::string helper_path() {
     std::string exe;
-    if (read_link("/proc/self/exe", exe) != 0 || exe.find('/') == std::string::npos) {
+    if (read_link("/proc/self/exe", exe) || exe.find('/') == std::string::npos) {
         return SK_GTK_HELPER_FROM_BIN;
     }
     exe.erase(exe.rfind('/') + 1);
@@ -72,27 +72,27 @@ int above_reply_fd(int fd) {
     return moved;
 }
 
-bool open_pipe(Fd* read_end, Fd* write_end, std::string* why) {
+bool open_pipe(Fd& read_end, Fd& write_end, std::string& why) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
-        *why = std::string("pipe: ") + std::strerror(errno);
+        why = std::string("pipe: ") + std::strerror(errno);
         return false;
     }
-    read_end->reset(above_reply_fd(fds[0]));
-    write_end->reset(above_reply_fd(fds[1]));
-    if (read_end->get() < 0 || write_end->get() < 0) {
-        *why = std::string("pipe: ") + std::strerror(errno);
+    read_end.reset(above_reply_fd(fds[0]));
+    write_end.reset(above_reply_fd(fds[1]));
+    if (read_end.get() < 0 || write_end.get() < 0) {
+        why = std::string("pipe: ") + std::strerror(errno);
         return false;
     }
     return true;
 }
 
-// Starts the helper at `path` with the request; its reply comes through *reply. Returns false,
-// with *why set, when it cannot be started.
+// Starts the helper at `path` with the request; its reply comes through reply. Returns false,
+// with why set, when it cannot be started.
 bool start_helper(const std::string& path, const std::vector<std::string>& args,
-                  const InterruptCatcher& catcher, Child* helper, Fd* reply, std::string* why) {
+                  const InterruptCatcher& catcher, Child& helper, Fd& reply, std::string& why) {
     Fd write_end;
-    if (!open_pipe(reply, &write_end, why)) {
+    if (!open_pipe(reply, write_end, why)) {
         return false;
     }
     std::vector<char*> argv;
@@ -115,10 +115,10 @@ bool start_helper(const std::string& path, const std::vector<std::string>& args,
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
-        *why = "cannot start " + path + ": " + std::strerror(error);
+        why = "cannot start " + path + ": " + std::strerror(error);
         return false;
     }
-    *helper = Child(pid);
+    helper = Child(pid);
     return true;
 }
 
@@ -137,22 +137,22 @@ enum class Ended { replied, late, overdue, interrupted };
 // Reads the helper's reply into *reply until the helper closes the pipe. Returns late when not
 // even the first byte came within kShowLimit, overdue when a box with a time-out of `timeout`
 // seconds was not closed well after it, interrupted when a caught signal came first.
-Ended read_reply(int fd, const InterruptCatcher& catcher, unsigned timeout, std::string* reply) {
+Ended read_reply(int fd, const InterruptCatcher& catcher, unsigned timeout, std::string& reply) {
     using Clock = std::chrono::steady_clock;
     Clock::time_point deadline = Clock::now() + kShowLimit;
     for (;;) {
         char buf[512];
         std::size_t n = 0;
-        const bool limited = reply->empty() || timeout > 0;
-        switch (catcher.read_some(fd, buf, sizeof buf, limited ? &deadline : nullptr, &n)) {
+        const bool limited = reply.empty() || timeout > 0;
+        switch (catcher.read_some(fd, buf, sizeof buf, limited ? &deadline : nullptr, n)) {
         case InterruptCatcher::Got::data:
-            if (reply->empty()) { // the box is up: its own time-out runs from now
+            if (reply.empty()) { // the box is up: its own time-out runs from now
                 deadline = Clock::now() + std::chrono::seconds(timeout) + kTimeoutGrace;
             }
-            reply->append(buf, n);
+            reply.append(buf, n);
             break;
         case InterruptCatcher::Got::late:
-            return reply->empty() ? Ended::late : Ended::overdue;
+            return reply.empty() ? Ended::late : Ended::overdue;
         case InterruptCatcher::Got::interrupted:
             return Ended::interrupted;
         case InterruptCatcher::Got::end:
@@ -192,15 +192,15 @@ std::string gtk_icon_name(Icon icon) {
     return "";
 }
 
-int decode_gtk_reply(const std::string& reply, int status, const Request& request,
-                     std::string* why) {
+Answer decode_gtk_reply(const std::string& reply, int status, const Request& request,
+                        std::string& why) {
     if (reply.empty()) {
-        *why = "the dialog program ended before its window was shown (" + status_text(status) + ")";
-        return kUnavailable;
+        why = "the dialog program ended before its window was shown (" + status_text(status) + ")";
+        return std::nullopt;
     }
     if (reply[0] == helper::kNoDisplay) {
-        *why = reply.substr(1);
-        return kUnavailable;
+        why = reply.substr(1);
+        return std::nullopt;
     }
     // The box was up. No result after it means it died with the display: no answer.
     if (reply[0] != helper::kShown || reply.size() < 2) {
@@ -212,15 +212,15 @@ int decode_gtk_reply(const std::string& reply, int status, const Request& reques
     return reply[1] == helper::kTimedOut ? kGtkTimedOut : dismissed_answer(request);
 }
 
-bool gtk_present(std::string* why) {
+bool gtk_present(std::string& why) {
     if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY")) {
         return true;
     }
-    *why = "no display: DISPLAY and WAYLAND_DISPLAY are unset";
+    why = "no display: DISPLAY and WAYLAND_DISPLAY are unset";
     return false;
 }
 
-int gtk_show(const Request& request, std::string* why) {
+Answer gtk_show(const Request& request, std::string& why) {
     const std::string path = helper_path();
     const unsigned timeout = prompt_timeout_seconds();
     const std::vector<std::string> args = helper_args(request, timeout);
@@ -230,16 +230,16 @@ int gtk_show(const Request& request, std::string* why) {
     InterruptCatcher catcher;
     Child helper;
     Fd reply_fd;
-    if (!start_helper(path, args, catcher, &helper, &reply_fd, why)) {
-        return kUnavailable;
+    if (!start_helper(path, args, catcher, helper, reply_fd, why)) {
+        return std::nullopt;
     }
     std::string reply;
-    Ended ended = read_reply(reply_fd.get(), catcher, timeout, &reply);
+    Ended ended = read_reply(reply_fd.get(), catcher, timeout, reply);
     if (ended != Ended::replied) {
         helper.kill();
     }
     int status = helper.wait();
-    int answer = 0;
+    Answer answer;
     switch (ended) {
     case Ended::interrupted:
         return dismissed_answer(request);
@@ -247,9 +247,9 @@ int gtk_show(const Request& request, std::string* why) {
         answer = kGtkTimedOut;
         break;
     case Ended::late:
-        *why = "the display (" + display_names() + ") did not answer within " +
-               std::to_string(kShowLimit.count()) + " s";
-        return kUnavailable;
+        why = "the display (" + display_names() + ") did not answer within " +
+              std::to_string(kShowLimit.count()) + " s";
+        return std::nullopt;
     case Ended::replied:
         answer = decode_gtk_reply(reply, status, request, why);
         break;

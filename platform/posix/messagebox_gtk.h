@@ -14,9 +14,9 @@ inline constexpr int kGtkTimedOut = -2;
 std::string gtk_icon_name(Icon icon);
 
 // The answer a complete reply from the dialog helper (messagebox_gtk_helper.h) stands for, the
-// helper having ended with wait status `status`. kUnavailable, with *why set, when the helper
+// helper having ended with wait status `status`. std::nullopt, with why set, when the helper
 // could not show the box, kGtkTimedOut when nobody answered it in time.
-int decode_gtk_reply(const std::string& reply, int status, const Request& request,
-                     std::string* why);
+Answer decode_gtk_reply(const std::string& reply, int status, const Request& request,
+                        std::string& why);
 
 } // namespace sk::mbox

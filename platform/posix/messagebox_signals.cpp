@@ -17,15 +17,15 @@ extern "C" void on_signal(int signo) {
     g_caught = signo;
 }
 
-// The time from now to the deadline in *left; false when it has passed.
-bool time_left(std::chrono::steady_clock::time_point deadline, timespec* left) {
+// The time from now to the deadline in left; false when it has passed.
+bool time_left(std::chrono::steady_clock::time_point deadline, timespec& left) {
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
         deadline - std::chrono::steady_clock::now());
     if (ns.count() <= 0) {
         return false;
     }
-    left->tv_sec = static_cast<time_t>(ns.count() / 1000000000);
-    left->tv_nsec = static_cast<long>(ns.count() % 1000000000);
+    left.tv_sec = static_cast<time_t>(ns.count() / 1000000000);
+    left.tv_nsec = static_cast<long>(ns.count() % 1000000000);
     return true;
 }
 
@@ -72,10 +72,10 @@ bool InterruptCatcher::caught() const {
 InterruptCatcher::Got
 InterruptCatcher::read_some(int fd, char* buf, std::size_t size,
                             const std::chrono::steady_clock::time_point* deadline,
-                            std::size_t* count) const {
+                            std::size_t& count) const {
     for (;;) {
         timespec left{};
-        if (deadline != nullptr && !time_left(*deadline, &left)) {
+        if (deadline != nullptr && !time_left(*deadline, left)) {
             return Got::late;
         }
         pollfd pfd{fd, POLLIN, 0};
@@ -93,7 +93,7 @@ InterruptCatcher::read_some(int fd, char* buf, std::size_t size,
         if (n <= 0) {
             return n == 0 ? Got::end : Got::failed;
         }
-        *count = static_cast<std::size_t>(n);
+        count = static_cast<std::size_t>(n);
         return Got::data;
     }
 }

@@ -28,11 +28,11 @@ class InterruptCatcher {
     enum class Got { data, end, failed, interrupted, late };
 
     // Waits until fd has something to read, with the caught signals let through, and reads
-    // it: at most `size` bytes into buf, their count in *count. A null `deadline` waits as
+    // it: at most `size` bytes into buf, their count in count. A null `deadline` waits as
     // long as it takes; otherwise nothing by then ends it as late. end is end of input,
     // failed a read error, interrupted a caught signal (which wins over data).
     Got read_some(int fd, char* buf, std::size_t size,
-                  const std::chrono::steady_clock::time_point* deadline, std::size_t* count) const;
+                  const std::chrono::steady_clock::time_point* deadline, std::size_t& count) const;
 
     // The signal mask from before the catcher, for a program started while it lives: that
     // program starts with the mask the caller had (the handlers are its own after exec).

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -68,21 +69,21 @@ class TerminalModes {
 // How reading a typed line ended.
 enum class Typed { line, none, late };
 
-// Reads one line from the terminal into *line (line feed dropped). none when no line will come:
+// Reads one line from the terminal into line (line feed dropped). none when no line will come:
 // end of input, one of the caught signals, the terminal hung up or failed; late when `deadline`
 // (null: none) passed first.
 Typed read_line(int fd, const InterruptCatcher& catcher,
-                const std::chrono::steady_clock::time_point* deadline, std::string* line) {
-    line->clear();
+                const std::chrono::steady_clock::time_point* deadline, std::string& line) {
+    line.clear();
     for (;;) {
         char buf[256];
         std::size_t n = 0;
-        switch (catcher.read_some(fd, buf, sizeof buf, deadline, &n)) {
+        switch (catcher.read_some(fd, buf, sizeof buf, deadline, n)) {
         case InterruptCatcher::Got::data:
             break;
         case InterruptCatcher::Got::end:
             // a last line without its line feed still counts
-            return line->empty() ? Typed::none : Typed::line;
+            return line.empty() ? Typed::none : Typed::line;
         case InterruptCatcher::Got::late:
             return Typed::late;
         default:
@@ -90,10 +91,10 @@ Typed read_line(int fd, const InterruptCatcher& catcher,
         }
         std::string_view got(buf, n);
         if (std::size_t nl = got.find('\n'); nl != std::string_view::npos) {
-            line->append(got.substr(0, nl));
+            line.append(got.substr(0, nl));
             return Typed::line;
         }
-        line->append(got);
+        line.append(got);
     }
 }
 
@@ -106,11 +107,11 @@ std::size_t terminal_columns(int fd) {
     return size.ws_col;
 }
 
-// Opens the controlling terminal; -1 with *why set when there is none.
-int open_tty(std::string* why) {
+// Opens the controlling terminal; -1 with why set when there is none.
+int open_tty(std::string& why) {
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        *why = std::string("no terminal: /dev/tty: ") + std::strerror(errno);
+        why = std::string("no terminal: /dev/tty: ") + std::strerror(errno);
     }
     return fd;
 }
@@ -136,10 +137,10 @@ int ask(int fd, const Request& request, const InterruptCatcher& catcher) {
         question += text::display_text(tty_prompt(request.buttons, again), charset) + " ";
         // Only a line typed after the question counts: whatever was typed before it (an Enter
         // meant for an earlier prompt, the rest of an unclear reply) is dropped unread.
-        if (tcflush(fd, TCIFLUSH) != 0 || write_all(fd, question) != 0) {
+        if (tcflush(fd, TCIFLUSH) != 0 || write_all(fd, question)) {
             return 0;
         }
-        const Typed typed = read_line(fd, catcher, seconds != 0 ? &deadline : nullptr, &line);
+        const Typed typed = read_line(fd, catcher, seconds != 0 ? &deadline : nullptr, line);
         if (typed != Typed::line) {
             write_all(fd, "\n"); // keep whatever comes next off the prompt line
             return typed == Typed::late ? kTimedOut : dismissed_answer(request);
@@ -169,20 +170,16 @@ Reply parse_reply(std::string_view line) {
     if (ascii::equal_ignoring_case(line, "n") || ascii::equal_ignoring_case(line, "no")) {
         return Reply::no;
     }
-    switch (words::locale_reply(line)) {
-    case 1:
-        return Reply::yes;
-    case 0:
-        return Reply::no;
-    default:
-        return Reply::unclear;
+    if (const std::optional<bool> yes = words::locale_reply(line)) {
+        return *yes ? Reply::yes : Reply::no;
     }
+    return Reply::unclear;
 }
 
 namespace {
 
 // wrap_text for one line with no line break in it.
-void wrap_line(std::string_view line, std::size_t columns, std::string* out) {
+void wrap_line(std::string_view line, std::size_t columns, std::string& out) {
     std::size_t used = 0;
     bool line_start = true; // nothing of this output line written yet
     while (!line.empty()) {
@@ -195,10 +192,10 @@ void wrap_line(std::string_view line, std::size_t columns, std::string* out) {
         if (line_start || word.empty() || used + gap.size() + width <= columns) {
             // the first word with the indentation before it, a word that fits, or the spaces
             // that end the line
-            out->append(gap).append(word);
+            out.append(gap).append(word);
             used += gap.size() + width;
         } else {
-            out->append("\n").append(word);
+            out.append("\n").append(word);
             used = width;
         }
         line_start = false;
@@ -212,7 +209,7 @@ std::string wrap_text(std::string_view text, std::size_t columns) {
     for (std::size_t start = 0;;) {
         const std::size_t end = text.find('\n', start);
         wrap_line(text.substr(start, end == std::string_view::npos ? end : end - start), columns,
-                  &out);
+                  out);
         if (end == std::string_view::npos) {
             return out;
         }
@@ -261,7 +258,7 @@ std::string tty_timeout_note(Buttons buttons, unsigned seconds) {
                                   "Without an answer within %u s, this counts as No.", seconds);
 }
 
-bool tty_present(std::string* why) {
+bool tty_present(std::string& why) {
     int fd = open_tty(why);
     if (fd < 0) {
         return false;
@@ -270,10 +267,10 @@ bool tty_present(std::string* why) {
     return true;
 }
 
-int tty_show(const Request& request, std::string* why) {
+Answer tty_show(const Request& request, std::string& why) {
     int fd = open_tty(why);
     if (fd < 0) {
-        return kUnavailable;
+        return std::nullopt;
     }
     int answer;
     {

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -30,16 +31,31 @@
 #include "profile_discard.h"
 #include "profile_path.h"
 #include "sk/base/diag.h"
+#include "sk/base/error.h"
+#include "sk/base/replace_file.h"
 #include "sk/ini/file.h"
 #include "sk/ini/paths.h"
 #include "winapi.h"
 
 namespace {
 
-DWORD error_from_errno(int error, DWORD otherwise) {
-    switch (error) {
-    case 0:
+DWORD error_from_code(std::error_code error, DWORD otherwise) {
+    if (!error) {
         return ERROR_SUCCESS;
+    }
+    if (error == ini::file_error::not_regular_file) {
+        return ERROR_BAD_FILE_TYPE;
+    }
+    if (error == sk::replace_error::not_owner) {
+        return ERROR_INVALID_OWNER;
+    }
+    if (error == sk::replace_error::not_durable) {
+        return kErrorNotDurable;
+    }
+    if (error.category() != std::system_category()) {
+        return otherwise;
+    }
+    switch (error.value()) {
     case ENOENT:
         return ERROR_FILE_NOT_FOUND;
     case ENOTDIR:
@@ -50,8 +66,6 @@ DWORD error_from_errno(int error, DWORD otherwise) {
         return ERROR_CANT_RESOLVE_FILENAME;
     case EISDIR:
         return ERROR_DIRECTORY_NOT_SUPPORTED;
-    case ini::not_regular_file:
-        return ERROR_BAD_FILE_TYPE;
     case EACCES:
     case EPERM:
     case ETXTBSY:
@@ -67,10 +81,6 @@ DWORD error_from_errno(int error, DWORD otherwise) {
         return kErrorTooManyOpenFiles;
     case EROFS:
         return kErrorWriteProtect;
-    case ini::owned_by_another_user:
-        return ERROR_INVALID_OWNER;
-    case ini::saved_not_durable:
-        return kErrorNotDurable;
     case EBUSY:
     case EWOULDBLOCK:
         return ERROR_SHARING_VIOLATION;
@@ -178,10 +188,10 @@ void flush_at_exit() {
     const std::lock_guard lock(r.mutex);
     for (auto& [path, entry] : r.files) {
         if (entry.file->pending()) {
-            if (const int error = entry.file->save()) {
+            if (const std::error_code error = entry.file->save()) {
                 try {
                     const std::string reason =
-                        last_error_text(error_from_errno(error, ERROR_WRITE_FAULT));
+                        last_error_text(error_from_code(error, ERROR_WRITE_FAULT));
                     sk::report("cannot save " + path + ": " + reason);
                 } catch (const std::bad_alloc&) {
                     sk::report("cannot save a file: not enough memory");
@@ -204,7 +214,7 @@ struct Opened {
     Entry* entry = nullptr;
     ini::File* file = nullptr;
     const std::string* path = nullptr; // resolved: the key of the file in memory, when there is one
-    int error = 0;                     // of the resolution, or of the read (refresh)
+    std::error_code error;             // of the resolution, or of the read (refresh)
     DWORD last_error = ERROR_SUCCESS;
 };
 
@@ -212,18 +222,18 @@ struct Opened {
 Opened find(Registry& r, LPCSTR name, bool create) {
     Opened opened;
     if (name == nullptr || *name == '\0') {
-        opened.error = EINVAL;
+        opened.error = sk::from_errno(EINVAL);
         opened.last_error = ERROR_INVALID_PARAMETER;
         return opened;
     }
     const std::string posix = profile::posix_path(name);
     std::string path;
     opened.error = profile::resolve(posix, path);
-    if (opened.error != 0) {
+    if (opened.error) {
         // The file's directory is missing (or unusable).
-        opened.last_error = opened.error == ENOENT
+        opened.last_error = opened.error == std::errc::no_such_file_or_directory
                                 ? ERROR_PATH_NOT_FOUND
-                                : error_from_errno(opened.error, ERROR_PATH_NOT_FOUND);
+                                : error_from_code(opened.error, ERROR_PATH_NOT_FOUND);
         return opened;
     }
     auto found = r.files.find(path);
@@ -247,7 +257,7 @@ Opened find(Registry& r, LPCSTR name, bool create) {
 // it no longer resolves (its directory went away), the one it stood for when last used.
 Opened find_edited(Registry& r, LPCSTR name) {
     Opened opened = find(r, name, false);
-    if (opened.error != 0 && opened.last_error != ERROR_INVALID_PARAMETER) {
+    if (opened.error && opened.last_error != ERROR_INVALID_PARAMETER) {
         if (const auto known = r.names.find(std::string_view(name)); known != r.names.end()) {
             opened.entry = known->second.entry;
             opened.file = opened.entry->file.get();
@@ -300,10 +310,10 @@ Opened open(Registry& r, LPCSTR name) {
         return opened;
     }
     opened.error = opened.file->refresh();
-    if (opened.error == ENOENT && opened.file->pending()) {
+    if (opened.error == std::errc::no_such_file_or_directory && opened.file->pending()) {
         opened.last_error = ERROR_SUCCESS; // made by this process, not flushed yet
     } else {
-        opened.last_error = error_from_errno(opened.error, ERROR_READ_FAULT);
+        opened.last_error = error_from_code(opened.error, ERROR_READ_FAULT);
     }
     Known& known = r.names[name];
     known.watch.watch(known.posix, *opened.file);
@@ -311,7 +321,8 @@ Opened open(Registry& r, LPCSTR name) {
 }
 
 bool missing(const Opened& opened) {
-    return opened.error == ENOENT || opened.error == ENOTDIR;
+    return opened.error == std::errc::no_such_file_or_directory ||
+           opened.error == std::errc::not_a_directory;
 }
 
 // Whether directory lies on a file system whose files the kernel makes up: nothing there can be
@@ -327,8 +338,8 @@ bool is_kernel_file_system(const std::string& directory) {
 }
 
 // Why a save cannot go ahead, for the file itself or for the directory its new copy is made in.
-DWORD file_unwritable(int error) {
-    switch (error) {
+DWORD file_unwritable(std::error_code error) {
+    switch (error.value()) {
     case EROFS:
         return kErrorWriteProtect;
     case EPERM:
@@ -336,32 +347,33 @@ DWORD file_unwritable(int error) {
     case EACCES:
         return kErrorFileReadOnly;
     default:
-        return error_from_errno(error, ERROR_ACCESS_DENIED);
+        return error_from_code(error, ERROR_ACCESS_DENIED);
     }
 }
 
-DWORD directory_unwritable(int error) {
-    switch (error) {
+DWORD directory_unwritable(std::error_code error) {
+    switch (error.value()) {
     case EROFS:
         return kErrorWriteProtect;
     case EPERM:
     case EACCES:
         return kErrorDirectoryNotWritable;
     default:
-        return error_from_errno(error, ERROR_ACCESS_DENIED);
+        return error_from_code(error, ERROR_ACCESS_DENIED);
     }
 }
 
 // Why a save failed. Past the checks of the first edit, what fails is making the new file
 // beside the old one, in its directory.
-DWORD save_error(int error) {
-    if (error == ENOENT) {
+DWORD save_error(std::error_code error) {
+    if (error == std::errc::no_such_file_or_directory) {
         return ERROR_PATH_NOT_FOUND;
     }
-    if (error == EACCES || error == EPERM || error == EROFS) {
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+        error == std::errc::read_only_file_system) {
         return directory_unwritable(error);
     }
-    return error_from_errno(error, ERROR_WRITE_FAULT);
+    return error_from_code(error, ERROR_WRITE_FAULT);
 }
 
 // Whether an edit of the file may be saved: the file, when it exists, writable; its directory
@@ -372,10 +384,10 @@ DWORD check_writable(const Opened& opened) {
         return kErrorKernelFile;
     }
     if (!missing(opened) && ::access(path.c_str(), W_OK) != 0) {
-        return file_unwritable(errno);
+        return file_unwritable(sk::from_errno());
     }
     if (::access(ini::directory_of(path).c_str(), R_OK | W_OK | X_OK) != 0) {
-        return directory_unwritable(errno);
+        return directory_unwritable(sk::from_errno());
     }
     return ERROR_SUCCESS;
 }
@@ -467,7 +479,7 @@ BOOL flush(Registry& r, LPCSTR name) {
         return fail(ERROR_INVALID_PARAMETER);
     }
     if (opened.file != nullptr) {
-        if (const int error = opened.file->save()) {
+        if (const std::error_code error = opened.file->save()) {
             return fail(save_error(error));
         }
     }
@@ -590,7 +602,7 @@ BOOL write_string(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lp
     }
     const Opened opened = open(r, lpFileName);
     if (opened.file == nullptr) {
-        if (removing && opened.error == ENOENT) {
+        if (removing && opened.error == std::errc::no_such_file_or_directory) {
             SetLastError(ERROR_SUCCESS); // nothing there to remove
             return TRUE;
         }
@@ -598,7 +610,7 @@ BOOL write_string(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lp
         return fail(opened.last_error == ERROR_PATH_NOT_FOUND ? kErrorNoSuchDirectory
                                                               : opened.last_error);
     }
-    if (opened.error != 0 && !missing(opened)) {
+    if (opened.error && !missing(opened)) {
         return fail(opened.last_error); // a file we cannot read we cannot edit either
     }
     ini::File& file = *opened.file;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sk/base/dir_lookup.h"
+#include "sk/base/error.h"
 #include "sk/base/fd.h"
 #include "sk/base/read_link.h"
 #include "sk/ini/paths.h"
@@ -29,7 +30,7 @@ std::string match_component(const std::string& directory, const std::string& com
         return component;
     }
     std::vector<std::string> names;
-    if (sk::names_ignoring_case(directory, component, names) != 0 || names.empty()) {
+    if (sk::names_ignoring_case(directory, component, names) || names.empty()) {
         return component;
     }
     return names.front();
@@ -57,47 +58,50 @@ std::string drive_path(std::string_view name) {
     return path;
 }
 
-int resolve_within(const std::string& path, std::string& out, int hops);
+std::error_code resolve_within(const std::string& path, std::string& out, int hops);
 
 // The path the kernel reports for the file open as fd.
-int path_of(int fd, std::string& out) {
+std::error_code path_of(int fd, std::string& out) {
     return sk::read_link("/proc/self/fd/" + std::to_string(fd), out);
 }
 
 // Where the kernel would make a file named path that does not exist: its directory as the
 // kernel reports it, and the name; past a dangling link (which the kernel let us follow, or the
 // open would have failed with EACCES) to where it points.
-int resolve_missing(const std::string& path, std::string& out, int hops) {
+std::error_code resolve_missing(const std::string& path, std::string& out, int hops) {
     const std::string where = ini::directory_of(path);
     const std::string name = path.substr(path.rfind('/') + 1);
     if (name.empty() || name == "." || name == "..") {
-        return ENOENT;
+        return sk::from_errno(ENOENT);
     }
     const sk::Fd dir(::open(where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     std::string real;
     if (dir.get() < 0) {
-        return errno;
+        return sk::from_errno();
     }
-    if (const int error = path_of(dir.get(), real)) {
+    if (const std::error_code error = path_of(dir.get(), real)) {
         return error;
     }
     real = real == "/" ? "" : real;
     struct stat st {};
     if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         out = real + "/" + name;
-        return errno == ENOENT ? 0 : errno;
+        return errno == ENOENT ? std::error_code() : sk::from_errno();
     }
     std::string target;
-    if (!S_ISLNK(st.st_mode) || hops >= 40) {
-        return hops >= 40 ? ELOOP : EAGAIN; // made meanwhile: look again
+    if (hops >= 40) {
+        return sk::from_errno(ELOOP);
     }
-    if (const int error = sk::read_link(real + "/" + name, target)) {
+    if (!S_ISLNK(st.st_mode)) {
+        return sk::race_error::file_changed; // made meanwhile: look again
+    }
+    if (const std::error_code error = sk::read_link(real + "/" + name, target)) {
         return error;
     }
     return resolve_within(target.front() == '/' ? target : real + "/" + target, out, hops + 1);
 }
 
-int resolve_within(const std::string& path, std::string& out, int hops) {
+std::error_code resolve_within(const std::string& path, std::string& out, int hops) {
     struct stat deleted {};
     for (int tries = 0; tries < 10; ++tries) {
         // Opened by the kernel, which follows links with its own checks; the path it then
@@ -106,10 +110,10 @@ int resolve_within(const std::string& path, std::string& out, int hops) {
         if (found.get() >= 0) {
             // The path first, the count of names after: a file that still has a name then had
             // this one when the path was read.
-            const int error = path_of(found.get(), out);
+            const std::error_code error = path_of(found.get(), out);
             struct stat st {};
             if (::fstat(found.get(), &st) != 0) {
-                return errno;
+                return sk::from_errno();
             }
             if (S_ISREG(st.st_mode) && st.st_nlink == 0) {
                 // Replaced since we opened it (look again), or deleted while open (/dev/fd/N),
@@ -119,19 +123,19 @@ int resolve_within(const std::string& path, std::string& out, int hops) {
                     continue;
                 }
                 out = "deleted file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-                return 0;
+                return {};
             }
             return error;
         }
         if (errno != ENOENT) {
-            return errno;
+            return sk::from_errno();
         }
-        const int error = resolve_missing(path, out, hops);
-        if (error != EAGAIN) {
+        const std::error_code error = resolve_missing(path, out, hops);
+        if (error != sk::race_error::file_changed) {
             return error;
         }
     }
-    return EBUSY;
+    return sk::from_errno(EBUSY);
 }
 
 } // namespace
@@ -150,7 +154,7 @@ std::string posix_path(std::string_view name) {
     return is_drive_name(name) ? drive_path(name) : std::string(name);
 }
 
-int resolve(const std::string& path, std::string& out) {
+std::error_code resolve(const std::string& path, std::string& out) {
     return resolve_within(path, out, 0);
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace profile {
 
@@ -22,9 +23,9 @@ bool is_drive_name(std::string_view name);
 
 // The absolute path of the file path names, as the kernel resolves it (links followed with its
 // checks, also a last one that points to a file not made yet), so that every name of one file
-// resolves alike; for a file deleted while open, a text naming its device and inode. Returns 0;
+// resolves alike; for a file deleted while open, a text naming its device and inode. Fails with
 // ENOENT (or ENOTDIR) when its directory does not exist; ELOOP, ENAMETOOLONG, EACCES, ... when
 // the name cannot be resolved.
-int resolve(const std::string& path, std::string& out);
+std::error_code resolve(const std::string& path, std::string& out);
 
 } // namespace profile

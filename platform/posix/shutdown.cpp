@@ -23,8 +23,10 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 
 #include "sk/base/diag.h"
+#include "sk/base/error.h"
 #include "winapi.h"
 
 namespace {
@@ -49,14 +51,15 @@ struct SlotUnref {
     void operator()(sd_bus_slot* s) const { sd_bus_slot_unref(s); }
 };
 
-// The outcome of one request: 0, or a negative errno with the reason a user can read.
+// The outcome of one request: no error, or one with the reason a user can read.
 struct Outcome {
-    int error = 0;
+    std::error_code error;
     std::string reason;
 };
 
+// sd-bus says failures as negative errno values.
 Outcome failure(int negative_errno, const std::string& what) {
-    return {negative_errno, what + ": " + std::strerror(-negative_errno)};
+    return {sk::from_errno(-negative_errno), what + ": " + std::strerror(-negative_errno)};
 }
 
 struct PendingReply {
@@ -69,7 +72,7 @@ int on_reply(sd_bus_message* reply, void* userdata, sd_bus_error* /*unused*/) {
     pending->done = true;
     if (const sd_bus_error* e = sd_bus_message_get_error(reply)) {
         int err = sd_bus_message_get_errno(reply);
-        pending->outcome.error = err > 0 ? -err : -EIO;
+        pending->outcome.error = sk::from_errno(err > 0 ? err : EIO);
         pending->outcome.reason =
             std::string(kService) + " PowerOff: " + (e->message != nullptr ? e->message : e->name);
     }
@@ -129,9 +132,10 @@ Outcome request_power_off() {
     return pending.outcome;
 }
 
-DWORD last_error_for(int negative_errno) {
-    return negative_errno == -EACCES || negative_errno == -EPERM ? ERROR_ACCESS_DENIED
-                                                                 : ERROR_SERVICE_NOT_ACTIVE;
+DWORD last_error_for(std::error_code error) {
+    return error == std::errc::permission_denied || error == std::errc::operation_not_permitted
+               ? ERROR_ACCESS_DENIED
+               : ERROR_SERVICE_NOT_ACTIVE;
 }
 
 BOOL fail(DWORD last_error, const std::string& reason) {
@@ -151,7 +155,7 @@ extern "C" BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD /*dwReason*/) {
     }
     try {
         Outcome outcome = request_power_off();
-        if (outcome.error < 0) {
+        if (outcome.error) {
             return fail(last_error_for(outcome.error), outcome.reason);
         }
         return TRUE;

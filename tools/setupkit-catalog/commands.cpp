@@ -53,7 +53,7 @@ constexpr const char* kHelp =
 std::string default_catalog() {
     std::string program;
     std::string bin = ".";
-    if (sk::read_link("/proc/self/exe", program) == 0) {
+    if (!sk::read_link("/proc/self/exe", program)) {
         bin = std::filesystem::path(program).parent_path().string();
     }
     return catalog::catalog_directory(std::getenv("DRENLIB_CATALOG"),

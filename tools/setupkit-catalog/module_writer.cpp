@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+
+#include "sk/base/error.h"
+#include "sk/base/write_all.h"
 
 namespace catalog_tool {
 namespace {
@@ -42,18 +43,6 @@ mode_t new_mode(const std::string& path) {
     return 0666 & ~mask;
 }
 
-bool write_all(int fd, const std::string& content) {
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno != EINTR) {
-            return false;
-        }
-        done += n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
-    return true;
-}
-
 // Removes the new file at temp when it is still the one fd holds: nothing else is removed.
 void remove_own(const std::string& temp, int fd) {
     struct stat mine {};
@@ -74,21 +63,23 @@ std::string module_line(std::uint32_t number, std::string_view text) {
     return line + "\n";
 }
 
-std::string write_whole(const std::string& path, const std::string& content) {
+std::error_code write_whole(const std::string& path, const std::string& content) {
     const std::size_t slash = path.rfind('/');
     std::string temp = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
-        return std::strerror(errno);
+        return sk::from_errno();
     }
-    const bool written = fchmod(fd, new_mode(path)) == 0 && write_all(fd, content) &&
-                         fsync(fd) == 0 && rename(temp.c_str(), path.c_str()) == 0;
-    const int error = errno;
-    if (!written) {
+    std::error_code error =
+        fchmod(fd, new_mode(path)) == 0 ? sk::write_all(fd, content) : sk::from_errno();
+    if (!error && (fsync(fd) != 0 || rename(temp.c_str(), path.c_str()) != 0)) {
+        error = sk::from_errno();
+    }
+    if (error) {
         remove_own(temp, fd);
     }
     close(fd);
-    return written ? "" : std::strerror(error);
+    return error;
 }
 
 } // namespace catalog_tool

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace catalog_tool {
 
@@ -13,7 +14,7 @@ namespace catalog_tool {
 std::string module_line(std::uint32_t number, std::string_view text);
 
 // Writes content to path whole or not at all: into a new file beside it, which then takes its
-// name (keeping the permissions of the file it replaces). Returns "" or why it could not.
-std::string write_whole(const std::string& path, const std::string& content);
+// name (keeping the permissions of the file it replaces). Fails with the system's code.
+std::error_code write_whole(const std::string& path, const std::string& content);
 
 } // namespace catalog_tool

@@ -155,9 +155,9 @@ bool write_modules(const std::map<const ModuleEntry*, ModuleTranslation>& found,
         }
         const std::string path =
             own != nullptr ? own->path : catalog::join_path(folder, base->name + ".cat");
-        if (const std::string why = write_whole(path, module_content(module, language, po_path));
-            !why.empty()) {
-            problems.push_back(path + ": cannot write: " + why);
+        if (const std::error_code error =
+                write_whole(path, module_content(module, language, po_path))) {
+            problems.push_back(path + ": cannot write: " + error.message());
             return false;
         }
     }

@@ -21,10 +21,10 @@ namespace {
 
 namespace helper = sk::mbox::helper;
 
-bool parse_number(const char* text, unsigned long* out) {
+bool parse_number(const char* text, unsigned long& out) {
     char* end = nullptr;
     errno = 0;
-    *out = std::strtoul(text, &end, 10);
+    out = std::strtoul(text, &end, 10);
     return errno == 0 && end != text && *end == '\0';
 }
 
@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     unsigned long parent = 0;
     unsigned long timeout = 0;
-    if (argc != helper::kArgc || !parse_number(argv[1], &parent) ||
-        !parse_number(argv[4], &timeout) ||
+    if (argc != helper::kArgc || !parse_number(argv[1], parent) ||
+        !parse_number(argv[4], timeout) ||
         (std::strcmp(argv[2], helper::kYesNo) != 0 && std::strcmp(argv[2], helper::kOk) != 0)) {
         sk::report("the GTK dialog helper is started by the prompt programs, not by hand");
         return 2;

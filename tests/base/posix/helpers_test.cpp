@@ -16,6 +16,7 @@
 
 #include "sk/base/ascii.h"
 #include "sk/base/dir_lookup.h"
+#include "sk/base/error.h"
 #include "sk/base/read_link.h"
 #include "sk/base/write_all.h"
 #include "sk/test/scratch.h"
@@ -66,7 +67,7 @@ TEST(DirLookup, ListsEverySpellingInByteOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> found{"stale"};
-        EXPECT_EQ(sk::names_ignoring_case(dir.path(), c.name, found), 0);
+        EXPECT_EQ(sk::names_ignoring_case(dir.path(), c.name, found), std::error_code());
         EXPECT_EQ(found, c.found);
     }
 }
@@ -75,9 +76,9 @@ TEST(DirLookup, SaysWhyTheDirectoryCannotBeRead) {
     const scratch::Dir dir;
     std::ofstream(dir / "file") << "x";
     std::vector<std::string> found{"stale"};
-    EXPECT_EQ(sk::names_ignoring_case(dir / "none", "a", found), ENOENT);
+    EXPECT_EQ(sk::names_ignoring_case(dir / "none", "a", found), sk::from_errno(ENOENT));
     EXPECT_TRUE(found.empty());
-    EXPECT_EQ(sk::names_ignoring_case(dir / "file", "a", found), ENOTDIR);
+    EXPECT_EQ(sk::names_ignoring_case(dir / "file", "a", found), sk::from_errno(ENOTDIR));
 }
 
 TEST(WriteAll, WritesEveryByteThroughShortWrites) {
@@ -96,7 +97,7 @@ TEST(WriteAll, WritesEveryByteThroughShortWrites) {
             got.append(buf, static_cast<std::size_t>(n));
         }
     });
-    EXPECT_EQ(sk::write_all(fds[1], bytes), 0);
+    EXPECT_EQ(sk::write_all(fds[1], bytes), std::error_code());
     close(fds[1]);
     reader.join();
     close(fds[0]);
@@ -111,11 +112,11 @@ TEST(WriteAll, ReturnsTheErrorOfTheFailedWrite) {
     struct sigaction old {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &old);
-    EXPECT_EQ(sk::write_all(fds[1], "lost"), EPIPE);
+    EXPECT_EQ(sk::write_all(fds[1], "lost"), sk::from_errno(EPIPE));
     sigaction(SIGPIPE, &old, nullptr);
     close(fds[1]);
-    EXPECT_EQ(sk::write_all(fds[1], "closed"), EBADF);
-    EXPECT_EQ(sk::write_all(fds[1], ""), 0); // nothing to write: no write at all
+    EXPECT_EQ(sk::write_all(fds[1], "closed"), sk::from_errno(EBADF));
+    EXPECT_EQ(sk::write_all(fds[1], ""), std::error_code()); // nothing to write: no write at all
 }
 
 TEST(ReadLink, ReadsTargetsOfAnyLengthWhole) {
@@ -130,13 +131,13 @@ TEST(ReadLink, ReadsTargetsOfAnyLengthWhole) {
         const std::string link = dir / ("link" + std::to_string(length));
         ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
         std::string got = "stale";
-        EXPECT_EQ(sk::read_link(link, got), 0);
+        EXPECT_EQ(sk::read_link(link, got), std::error_code());
         EXPECT_EQ(got, target);
     }
     std::ofstream(dir / "plain") << "x";
     std::string got;
-    EXPECT_EQ(sk::read_link(dir / "plain", got), EINVAL);
-    EXPECT_EQ(sk::read_link(dir / "none", got), ENOENT);
+    EXPECT_EQ(sk::read_link(dir / "plain", got), sk::from_errno(EINVAL));
+    EXPECT_EQ(sk::read_link(dir / "none", got), sk::from_errno(ENOENT));
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "sk/base/error.h"
+#include "sk/base/replace_file.h"
 #include "sk/ini/file.h"
 #include "sk/test/inode_flags.h"
 #include "sk/test/scratch.h"
@@ -100,9 +102,9 @@ TEST(FileSave, KeepsExtendedAttributesAndTheAcl) {
         struct stat old {};
         ASSERT_EQ(::stat(path.c_str(), &old), 0);
         File file(path);
-        ASSERT_EQ(file.refresh(), 0);
+        ASSERT_EQ(file.refresh(), std::error_code());
         file.set("s", "k", "2");
-        ASSERT_EQ(file.save(), 0) << c.what;
+        ASSERT_EQ(file.save(), std::error_code()) << c.what;
         EXPECT_EQ(scratch::read(path), "[s]\nk=2\n") << c.what;
         EXPECT_EQ(attributes(path), before) << c.what;
         struct stat st {};
@@ -187,11 +189,11 @@ TEST(FileSave, CleanUpRemovesOnlyWhatItCanProveItMade) {
     }
     std::sort(expected.begin(), expected.end());
     File given(dir / "d/" + kept.back().name);
-    ASSERT_EQ(given.refresh(), 0);
+    ASSERT_EQ(given.refresh(), std::error_code());
     File file(path);
-    ASSERT_EQ(file.refresh(), 0);
+    ASSERT_EQ(file.refresh(), std::error_code());
     file.set("s", "k", "2");
-    ASSERT_EQ(file.save(), 0);
+    ASSERT_EQ(file.save(), std::error_code());
     EXPECT_EQ(dir.names(), expected);
     EXPECT_EQ(scratch::read(path), "[s]\nk=2\n");
     EXPECT_EQ(attributes(path).count("user.setupkit.partial"), 0U) << "the new file kept the mark";
@@ -240,11 +242,11 @@ TEST(FileSave, KeepsModeAndOwnerAndLeavesNoTemporaryFile) {
             ASSERT_EQ(::chmod(path.c_str(), mode), 0);
         }
         File file(path);
-        ASSERT_EQ(file.refresh(), 0);
+        ASSERT_EQ(file.refresh(), std::error_code());
         EXPECT_EQ(file.set("s", "k", "2"), Edit::changed);
         EXPECT_TRUE(file.pending());
         EXPECT_EQ(scratch::read(path), "; comment\n[s]\nk=1\n") << "written before the save";
-        ASSERT_EQ(file.save(), 0);
+        ASSERT_EQ(file.save(), std::error_code());
         EXPECT_FALSE(file.pending());
         EXPECT_EQ(scratch::read(path), "; comment\n[s]\nk=2\n");
         struct stat st {};
@@ -281,7 +283,7 @@ TEST(FileSave, AnotherUsersSaveIsRefusedRatherThanTakingTheFile) {
         File file(path);
         file.refresh();
         file.set("s", "k", "2");
-        return file.save() == ini::owned_by_another_user && file.pending() ? 0 : 1;
+        return file.save() == sk::replace_error::not_owner && file.pending() ? 0 : 1;
     });
     ASSERT_EQ(code, 0);
     struct stat st {};
@@ -306,9 +308,9 @@ TEST(FileSave, SavesAFileWithTheLongestName) {
         GTEST_SKIP() << "the scratch directory's file system holds no user attributes";
     }
     File file(path);
-    ASSERT_EQ(file.refresh(), 0);
+    ASSERT_EQ(file.refresh(), std::error_code());
     file.set("s", "k", "2");
-    EXPECT_EQ(file.save(), 0);
+    EXPECT_EQ(file.save(), std::error_code());
     EXPECT_EQ(scratch::read(path), "[s]\nk=2\n");
     EXPECT_EQ(dir.names(), std::vector<std::string>{std::string(NAME_MAX, 'n')});
 }
@@ -318,11 +320,11 @@ TEST(FileSave, CreatesANewFileWithTheUmaskMode) {
     const std::string path = dir / "new.ini";
     const mode_t old = ::umask(027);
     File file(path);
-    EXPECT_EQ(file.refresh(), ENOENT);
+    EXPECT_EQ(file.refresh(), sk::from_errno(ENOENT));
     file.set("s", "k", "v");
-    const int saved = file.save();
+    const std::error_code saved = file.save();
     ::umask(old);
-    ASSERT_EQ(saved, 0);
+    ASSERT_EQ(saved, std::error_code());
     EXPECT_EQ(scratch::read(path), "[s]\nk=v\n");
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -342,7 +344,7 @@ TEST(FileSave, ANewFileGetsWhatTheDirectorysDefaultAclGives) {
     File file(dir / "new.ini");
     file.refresh();
     file.set("s", "k", "v");
-    ASSERT_EQ(file.save(), 0);
+    ASSERT_EQ(file.save(), std::error_code());
     EXPECT_EQ(attributes(dir / "new.ini"), attributes(dir / "made-by-open"));
     struct stat made {};
     struct stat saved {};
@@ -388,9 +390,9 @@ TEST(FileSave, KeepsTheInodeFlagsItsOwnerSet) {
             continue;
         }
         File file(path);
-        ASSERT_EQ(file.refresh(), 0);
+        ASSERT_EQ(file.refresh(), std::error_code());
         file.set("s", "k", "2");
-        ASSERT_EQ(file.save(), 0) << c.letter;
+        ASSERT_EQ(file.save(), std::error_code()) << c.letter;
         EXPECT_EQ(scratch::read(path), "[s]\nk=2\n") << c.letter;
         EXPECT_NE(flags_of(path) & c.flag, 0) << "chattr +" << c.letter << " lost";
     }
@@ -424,7 +426,7 @@ TEST(FileSave, FollowsLinksOnlyWhereTheKernelWould) {
         File file(dir / name);
         file.refresh();
         file.set("s", "k", "2");
-        EXPECT_EQ(file.save(), EACCES) << name;
+        EXPECT_EQ(file.save(), sk::from_errno(EACCES)) << name;
     }
     EXPECT_EQ(scratch::read(victim), "[s]\nk=1\n");
     EXPECT_FALSE(scratch::exists(dir / "made.ini"));
@@ -438,16 +440,16 @@ TEST(FileSave, UpdatesTheFileALinkPointsTo) {
     ASSERT_EQ(::symlink("real/none.ini", (dir / "dangling.ini").c_str()), 0);
 
     File linked(dir / "link.ini");
-    ASSERT_EQ(linked.refresh(), 0);
+    ASSERT_EQ(linked.refresh(), std::error_code());
     EXPECT_EQ(value(linked, "s", "k"), "1");
     linked.set("s", "k", "2");
-    ASSERT_EQ(linked.save(), 0);
+    ASSERT_EQ(linked.save(), std::error_code());
     EXPECT_EQ(scratch::read(dir / "real/target.ini"), "[s]\nk=2\n");
 
     File dangling(dir / "dangling.ini");
-    EXPECT_EQ(dangling.refresh(), ENOENT);
+    EXPECT_EQ(dangling.refresh(), sk::from_errno(ENOENT));
     dangling.set("s", "k", "3");
-    ASSERT_EQ(dangling.save(), 0);
+    ASSERT_EQ(dangling.save(), std::error_code());
     EXPECT_EQ(scratch::read(dir / "real/none.ini"), "[s]\nk=3\n");
 
     struct stat st {};
@@ -465,7 +467,7 @@ TEST(FileSave, FailureLeavesTheOriginalUntouched) {
         // In the test process; false when this machine cannot set the case up.
         std::function<bool(const scratch::Dir&)> prepare;
         std::function<bool()> in_child; // before the save, in the child
-        int expected;
+        std::error_code expected;
     };
     const std::string original = "[s]\nk=1\n";
     const std::vector<Failure> cases = {
@@ -474,7 +476,7 @@ TEST(FileSave, FailureLeavesTheOriginalUntouched) {
              const rlimit limit{16, 16};
              return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
          },
-         EFBIG},
+         sk::from_errno(EFBIG)},
         {"directory not writable", "ro/a.ini",
          [](const scratch::Dir& d) {
              ::mkdir((d / "ro").c_str(), 0755);
@@ -482,7 +484,7 @@ TEST(FileSave, FailureLeavesTheOriginalUntouched) {
              ::chmod((d / "ro/a.ini").c_str(), 0666);
              return ::chmod((d / "ro").c_str(), 0555) == 0;
          },
-         spawn::drop_root, EACCES},
+         spawn::drop_root, sk::from_errno(EACCES)},
         // Written and renamed, but then the directory cannot be opened to sync it: that must be
         // found out before the file is replaced.
         {"directory not readable", "wx/a.ini",
@@ -492,7 +494,7 @@ TEST(FileSave, FailureLeavesTheOriginalUntouched) {
              ::chmod((d / "wx/a.ini").c_str(), 0666);
              return ::chmod((d / "wx").c_str(), 0333) == 0;
          },
-         spawn::drop_root, EACCES},
+         spawn::drop_root, sk::from_errno(EACCES)},
         // A temporary file could be made there but neither renamed nor removed again.
         {"append-only directory", "ap/a.ini",
          [](const scratch::Dir& d) {
@@ -500,7 +502,7 @@ TEST(FileSave, FailureLeavesTheOriginalUntouched) {
              scratch::write(d / "ap/a.ini", "[s]\nk=1\n");
              return scratch::set_inode_flags(d / "ap", FS_APPEND_FL, true);
          },
-         nullptr, EPERM},
+         nullptr, sk::from_errno(EPERM)},
         // An attribute of the file that the saving user may not give the new one: keeping it is
         // worth more than the save. (security.capability is root's to set; it needs a valid
         // value: version 2, CAP_NET_RAW permitted.)
@@ -513,11 +515,11 @@ TEST(FileSave, FailureLeavesTheOriginalUntouched) {
              return ::geteuid() == 0 && ::chown((d / "cap/a.ini").c_str(), 65534, 65534) == 0 &&
                     set_attribute(d / "cap/a.ini", "security.capability", capability);
          },
-         spawn::drop_root, EPERM},
+         spawn::drop_root, sk::from_errno(EPERM)},
         {"a directory in the file's place", "sub",
          [](const scratch::Dir& d) { return ::mkdir((d / "sub").c_str(), 0755) == 0; }, nullptr,
-         EISDIR},
-        {"missing directory", "missing/a.ini", nullptr, nullptr, ENOENT},
+         sk::from_errno(EISDIR)},
+        {"missing directory", "missing/a.ini", nullptr, nullptr, sk::from_errno(ENOENT)},
     };
     table::SkippedCases skipped;
     for (const Failure& c : cases) {
@@ -539,12 +541,12 @@ TEST(FileSave, FailureLeavesTheOriginalUntouched) {
             File file(path);
             file.refresh();
             file.set("s", "k", std::string(100, 'x'));
-            const int error = file.save();
+            const std::error_code error = file.save();
             return error == c.expected && file.pending() ? 0 : 1;
         });
         EXPECT_EQ(code, 0) << c.what;
         EXPECT_EQ(dir.names(), before) << c.what;
-        if (scratch::exists(path) && c.expected != EISDIR) {
+        if (scratch::exists(path) && c.expected != sk::from_errno(EISDIR)) {
             EXPECT_EQ(scratch::read(path), original) << c.what;
         }
     }
@@ -559,14 +561,14 @@ TEST(FileSave, MergesWithWhatAnotherWriterSavedMeanwhile) {
     scratch::write(path, "[a]\nk=0\n[b]\nk=0\n");
     File first(path);
     File second(path);
-    ASSERT_EQ(first.refresh(), 0);
-    ASSERT_EQ(second.refresh(), 0);
+    ASSERT_EQ(first.refresh(), std::error_code());
+    ASSERT_EQ(second.refresh(), std::error_code());
     first.set("a", "k", "1");
     first.set("a", "new", "1");
     second.set("b", "k", "2");
     second.remove("a", "new"); // absent when this writer looked: no change of its own
-    ASSERT_EQ(first.save(), 0);
-    ASSERT_EQ(second.save(), 0);
+    ASSERT_EQ(first.save(), std::error_code());
+    ASSERT_EQ(second.save(), std::error_code());
     EXPECT_EQ(scratch::read(path), "[a]\nk=1\nnew=1\n[b]\nk=2\n")
         << "the second save re-read the file and applied its edits again";
     EXPECT_EQ(value(second, "a", "k"), "1") << "the saving writer reads what it saved";
@@ -604,11 +606,11 @@ TEST(FileSave, WaitsForALockABoundedTimeAndSaysSo) {
         const char* what;
         const char* limit_ms;
         int held_ms;
-        int expected;
+        std::error_code expected;
     };
     const std::vector<Case> cases = {
-        {"held past the limit", "600", 3000, EBUSY},
-        {"released after the notice", "4000", 1400, 0},
+        {"held past the limit", "600", 3000, sk::from_errno(EBUSY)},
+        {"released after the notice", "4000", 1400, {}},
     };
     for (const Case& c : cases) {
         scratch::Dir dir;
@@ -627,7 +629,7 @@ TEST(FileSave, WaitsForALockABoundedTimeAndSaysSo) {
         EXPECT_NE(said.find(": " + path + ": waiting for another process that is writing it\n"),
                   std::string::npos)
             << c.what << ": " << said;
-        EXPECT_EQ(scratch::read(path), c.expected == 0 ? "[s]\nk=2\n" : "[s]\nk=1\n") << c.what;
+        EXPECT_EQ(scratch::read(path), !c.expected ? "[s]\nk=2\n" : "[s]\nk=1\n") << c.what;
         ::kill(holder, SIGKILL);
         spawn::finish(holder);
         EXPECT_EQ(dir.names(), std::vector<std::string>{"a.ini"}) << c.what;
@@ -637,9 +639,9 @@ TEST(FileSave, WaitsForALockABoundedTimeAndSaysSo) {
 TEST(FileSave, EditsThatChangeNothingWriteNothing) {
     scratch::Dir dir;
     File missing(dir / "missing.ini");
-    EXPECT_EQ(missing.refresh(), ENOENT);
+    EXPECT_EQ(missing.refresh(), sk::from_errno(ENOENT));
     EXPECT_EQ(missing.remove("s", "k"), Edit::unchanged);
-    EXPECT_EQ(missing.save(), 0);
+    EXPECT_EQ(missing.save(), std::error_code());
     EXPECT_FALSE(scratch::exists(dir / "missing.ini"));
 
     const std::string path = dir / "same.ini";
@@ -647,9 +649,9 @@ TEST(FileSave, EditsThatChangeNothingWriteNothing) {
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     File same(path);
-    ASSERT_EQ(same.refresh(), 0);
+    ASSERT_EQ(same.refresh(), std::error_code());
     EXPECT_EQ(same.set("s", "k", "v"), Edit::unchanged);
-    EXPECT_EQ(same.save(), 0);
+    EXPECT_EQ(same.save(), std::error_code());
     struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
@@ -657,6 +659,39 @@ TEST(FileSave, EditsThatChangeNothingWriteNothing) {
 
 // A file too large for the engine is refused from its size, before any of it is read: under a
 // memory limit far below its size, reading it whole would fail another way (or end the process).
+// The profile layer saves what is pending from an exit handler, registered before any error
+// code is made: the codes' categories must still answer then, after the static objects made
+// later are gone. Each category is first used in the child, after its handler is registered
+// (each test runs in a process of its own, so no earlier test has used one).
+std::error_code (*g_make)() = nullptr;
+std::error_code g_at_exit;
+std::string g_at_exit_message;
+
+TEST(ErrorCodes, StillAnswerInAnExitHandler) {
+    using Make = std::error_code (*)();
+    const Make makes[] = {
+        [] { return std::error_code(sk::race_error::file_changed); },
+        [] { return std::error_code(sk::replace_error::not_durable); },
+        [] { return std::error_code(ini::file_error::not_regular_file); },
+    };
+    for (const Make make : makes) {
+        g_make = make;
+        const int status = spawn::in_child(
+            [] {
+                std::atexit([] {
+                    const bool same = g_at_exit.message() == g_at_exit_message &&
+                                      g_at_exit != std::errc::no_such_file_or_directory;
+                    ::_exit(same ? 0 : 1);
+                });
+                g_at_exit = g_make();
+                g_at_exit_message = g_at_exit.message();
+                return 0;
+            },
+            true);
+        EXPECT_EQ(status, 0) << g_make().category().name();
+    }
+}
+
 TEST(FileRefresh, RefusesAFileOf4GiBBeforeReadingIt) {
     scratch::Dir dir;
     const std::string path = dir / "huge.ini";
@@ -668,9 +703,9 @@ TEST(FileRefresh, RefusesAFileOf4GiBBeforeReadingIt) {
             return 100;
         }
         File file(path);
-        int failures = file.refresh() != EFBIG;
+        int failures = file.refresh() != sk::from_errno(EFBIG);
         file.set("s", "k", "2");
-        failures += file.save() != EFBIG;
+        failures += file.save() != sk::from_errno(EFBIG);
         return failures;
     });
     EXPECT_EQ(code, 0);
@@ -684,21 +719,21 @@ TEST(FileRefresh, ReadsChangesOnDiskAndKeepsPendingEdits) {
     const std::string path = dir / "a.ini";
     scratch::write(path, "[s]\nk=1\n");
     File file(path);
-    ASSERT_EQ(file.refresh(), 0);
+    ASSERT_EQ(file.refresh(), std::error_code());
     file.set("mine", "k", "m");
 
     scratch::write(path, "[s]\nk=22\n");
-    EXPECT_EQ(file.refresh(), 0);
+    EXPECT_EQ(file.refresh(), std::error_code());
     EXPECT_EQ(value(file, "s", "k"), "22");
     EXPECT_EQ(value(file, "mine", "k"), "m");
 
     ASSERT_EQ(::unlink(path.c_str()), 0);
-    EXPECT_EQ(file.refresh(), ENOENT);
+    EXPECT_EQ(file.refresh(), sk::from_errno(ENOENT));
     EXPECT_EQ(value(file, "s", "k"), "<absent>");
     EXPECT_EQ(value(file, "mine", "k"), "m");
 
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
-    EXPECT_EQ(file.refresh(), EISDIR);
+    EXPECT_EQ(file.refresh(), sk::from_errno(EISDIR));
 }
 
 } // namespace

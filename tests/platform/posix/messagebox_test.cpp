@@ -3,6 +3,7 @@
 #include <array>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ TEST(MessageBoxDecode, StylesAndNullArguments) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
         Request r;
-        ASSERT_EQ(decode_request("body", "title", c.style, &r), c.ok);
+        ASSERT_EQ(decode_request("body", "title", c.style, r), c.ok);
         if (c.ok) {
             EXPECT_EQ(r.buttons, c.buttons);
             EXPECT_EQ(r.icon, c.icon);
@@ -52,7 +53,7 @@ TEST(MessageBoxDecode, StylesAndNullArguments) {
         }
     }
     Request r;
-    ASSERT_TRUE(decode_request(nullptr, nullptr, 0x44, &r));
+    ASSERT_TRUE(decode_request(nullptr, nullptr, 0x44, r));
     EXPECT_EQ(r.text, "");
     EXPECT_EQ(r.caption, "");
 }
@@ -69,21 +70,21 @@ TEST(MessageBoxDecode, UnsupportedButtonsFailWithoutShowing) {
 // Fake frontends: each one's presence and answer are set per case; calls are logged.
 struct FakeState {
     bool present = false;
-    int answer = kUnavailable;
+    Answer answer;
 };
 std::array<FakeState, 3> g_fake;
 std::vector<std::string> g_calls;
 
-template <int I> bool fake_present(std::string* why) {
+template <int I> bool fake_present(std::string& why) {
     if (!g_fake[I].present) {
-        *why = "absent";
+        why = "absent";
     }
     return g_fake[I].present;
 }
-template <int I> int fake_show(const Request&, std::string* why) {
+template <int I> Answer fake_show(const Request&, std::string& why) {
     g_calls.push_back(std::to_string(I));
-    if (g_fake[I].answer == kUnavailable) {
-        *why = "broke " + std::to_string(I);
+    if (!g_fake[I].answer) {
+        why = "broke " + std::to_string(I);
     }
     return g_fake[I].answer;
 }
@@ -95,7 +96,7 @@ constexpr Frontend kFakes[] = {
 };
 
 TEST(MessageBoxChoice, FallsBackInOrderAndHonoursForcing) {
-    constexpr int U = kUnavailable;
+    constexpr std::nullopt_t U = std::nullopt;
     struct Case {
         const char* name;
         const char* forced;
@@ -165,7 +166,7 @@ TEST(MessageBoxChoice, TimedOutBoxIsSaidAndDismissed) {
     for (Buttons buttons : {Buttons::yes_no, Buttons::ok}) {
         request.buttons = buttons;
         for (const char* forced : {static_cast<const char*>(nullptr), "tty"}) {
-            g_fake = {FakeState{false, kUnavailable}, FakeState{true, kTimedOut}, FakeState{}};
+            g_fake = {FakeState{false, std::nullopt}, FakeState{true, kTimedOut}, FakeState{}};
             testing::internal::CaptureStderr();
             EXPECT_EQ(show(request, forced, kFakes), buttons == Buttons::ok ? IDOK : IDNO);
             const std::string err = testing::internal::GetCapturedStderr();
@@ -340,12 +341,13 @@ TEST(MessageBoxTerminal, LocaleAnswersCountOnlyAsAWholeAnswer) {
     const char* no = "^[-0nN]";
     struct Case {
         const char* reply;
-        int expected;
+        std::optional<bool> expected;
     };
     const Case cases[] = {
-        {"j", 1},    {"J", 1},    {"ja", 1},   {"JA", 1},  {"+", 1}, {"1", 1},
-        {"n", 0},    {"nein", 0}, {"Nein", 0}, {"-", 0},   {"0", 0}, {"jawohl", -1},
-        {"nee", -1}, {"x", -1},   {"", -1},    {"jn", -1},
+        {"j", true},           {"J", true},         {"ja", true},       {"JA", true},
+        {"+", true},           {"1", true},         {"n", false},       {"nein", false},
+        {"Nein", false},       {"-", false},        {"0", false},       {"jawohl", std::nullopt},
+        {"nee", std::nullopt}, {"x", std::nullopt}, {"", std::nullopt}, {"jn", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -355,16 +357,16 @@ TEST(MessageBoxTerminal, LocaleAnswersCountOnlyAsAWholeAnswer) {
     const char* ja_yes = "^([+1yY\xef\xbd\x99\xef\xbc\xb9]|\xe3\x81\xaf\xe3\x81\x84)";
     EXPECT_EQ(words::match_reply("\xe3\x81\xaf\xe3\x81\x84", ja_yes, "^[-0nN]",
                                  "\xe3\x81\xaf\xe3\x81\x84", ""),
-              1);
-    EXPECT_EQ(words::match_reply("\xef\xbd\x99", ja_yes, "^[-0nN]", "", ""), 1);
+              true);
+    EXPECT_EQ(words::match_reply("\xef\xbd\x99", ja_yes, "^[-0nN]", "", ""), true);
     // No expression (a locale that has none): nothing counts.
-    EXPECT_EQ(words::match_reply("y", "", "", "", ""), -1);
+    EXPECT_EQ(words::match_reply("y", "", "", "", ""), std::nullopt);
 }
 
 TEST(MessageBoxNone, SaysOnceThatTheBoxIsNotShownWhetherForcedOrChosen) {
     // The real none frontend behind two absent ones: its message on stderr, once, with the
     // caption made harmless.
-    g_fake = {FakeState{false, kUnavailable}, FakeState{false, kUnavailable}, FakeState{}};
+    g_fake = {FakeState{false, std::nullopt}, FakeState{false, std::nullopt}, FakeState{}};
     const Frontend table[] = {kFakes[0], kFakes[1], {"none", none_present, none_show}};
     Request request;
     request.caption = "Setup\x1b[2J";

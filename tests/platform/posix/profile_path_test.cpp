@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "profile_path.h"
+#include "sk/base/error.h"
 #include "sk/test/scratch.h"
 
 namespace {
@@ -89,7 +90,7 @@ TEST(ProfilePath, ResolvesThroughLinks) {
     };
     for (const Case& k : cases) {
         std::string out;
-        EXPECT_EQ(profile::resolve(k.name, out), k.error) << k.name;
+        EXPECT_EQ(profile::resolve(k.name, out), sk::from_errno(k.error)) << k.name;
         if (k.error == 0) {
             EXPECT_EQ(out, k.path) << k.name;
         }

@@ -5,12 +5,15 @@
 // changed on disk (another process saved it meanwhile) re-reads it and applies the recorded edits
 // again on top: processes editing different keys of one file lose nothing.
 //
-// Failures are returned as errno values (0 for success), for the caller to translate.
+// Failures are returned as error codes (empty for success), for the caller to translate: errno
+// values in std::system_category(), sk::replace_error for what a replace says beyond them, and
+// ini::file_error below.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "sk/ini/document.h"
@@ -23,15 +26,13 @@ class FileReplacement;
 
 namespace ini {
 
-// Results no errno value says, outside their range.
-// A name that is neither a regular file nor a directory (a FIFO, a device).
-inline constexpr int not_regular_file = 0x10000;
-// The save is on disk, but the directory could not be synced after it: it may not survive a
-// power cut. The edits count as saved.
-inline constexpr int saved_not_durable = 0x10001;
-// The file belongs to another user, and this one cannot give the new file that owner: the save
-// would take the file over (and maybe its owner's access away), so it is refused.
-inline constexpr int owned_by_another_user = 0x10002;
+// What no errno value says (file_category()).
+enum class file_error {
+    // A name that is neither a regular file nor a directory (a FIFO, a device).
+    not_regular_file = 1,
+};
+const std::error_category& file_category();
+std::error_code make_error_code(file_error e);
 
 class File {
   public:
@@ -51,11 +52,12 @@ class File {
 
     // Brings the document up to date with the disk, re-reading the file when it changed since it
     // was last read (or was never read) and applying the pending edits again on top.
-    // Returns 0 when the file was read or is unchanged; ENOENT (or ENOTDIR) when it does not
-    // exist; EISDIR when it is a directory, not_regular_file when it is some other non-regular
-    // file, or the errno value of the failed open or read (ELOOP, ENAMETOOLONG, EACCES, ...). After
-    // a failure the document holds the pending edits alone, on an empty file.
-    int refresh();
+    // Succeeds when the file was read or is unchanged; fails with ENOENT (or ENOTDIR) when it
+    // does not exist; EISDIR when it is a directory, file_error::not_regular_file when it is
+    // some other non-regular file, or the errno value of the failed open or read (ELOOP,
+    // ENAMETOOLONG, EACCES, ...). After a failure the document holds the pending edits alone, on
+    // an empty file.
+    std::error_code refresh();
 
     // True when st (from stat() of any name of the file) describes the file exactly as the
     // document last read or wrote it: refresh() would read nothing.
@@ -91,14 +93,16 @@ class File {
     // file. A failed save leaves no file of its own behind (an append-only directory, where one
     // could not be removed, is refused before one is made: EPERM).
     // Edits that change nothing write nothing: a delete on a missing file creates no file.
-    // Returns 0 when the file on disk holds every pending edit (or none was pending);
-    // saved_not_durable when it does but the directory sync failed; else the file is as it was,
-    // the edits stay pending, and the result says why: EBUSY when another process held the lock
-    // throughout, owned_by_another_user, ENOMEM, or the errno value of the step that failed
-    // (ENOENT for a missing directory, EACCES, EPERM for an attribute the user may not give the
-    // new file, ENOSPC, EFBIG, EIO, ...).
+    // Succeeds when the file on disk holds every pending edit (or none was pending);
+    // sk::replace_error::not_durable when it does but the directory sync failed (the edits count
+    // as saved: it may not survive a power cut); else the file is as it was, the edits stay
+    // pending, and the result says why: EBUSY when another process held the lock throughout,
+    // sk::replace_error::not_owner (the file belongs to another user whom this one cannot give
+    // the new file: the save would take the file over), file_error::not_regular_file, ENOMEM, or
+    // the errno value of the step that failed (ENOENT for a missing directory, EACCES, EPERM for
+    // an attribute the user may not give the new file, ENOSPC, EFBIG, EIO, ...).
     // Writes past the process's file-size limit fail with EFBIG (SIGXFSZ is ignored meanwhile).
-    int save();
+    std::error_code save();
 
   private:
     struct Op {
@@ -106,13 +110,13 @@ class File {
         std::string section, key, value;
     };
     struct Stamp {
-        bool known = false; // false: read the file at the next refresh
-        int error = 0;      // the stat() failure last seen, 0 when the file existed
+        bool known = false;    // false: read the file at the next refresh
+        std::error_code error; // the stat() failure last seen, none when the file existed
         std::uint64_t dev = 0, ino = 0, size = 0;
         std::int64_t mtime_s = 0, mtime_ns = 0, ctime_s = 0, ctime_ns = 0;
 
         static Stamp of(const struct stat& st);
-        static Stamp failed(int error);
+        static Stamp failed(std::error_code error);
         // True when st describes the file this stamp was taken of, unchanged.
         bool matches(const struct stat& st) const;
     };
@@ -127,17 +131,17 @@ class File {
     Edit record(Op op);
     // Reads the file open as fd, described by st, and rebuilds the document from it; EFBIG for
     // 4 GiB or more, found from st before anything is read.
-    int load(int fd, const struct stat& st);
+    std::error_code load(int fd, const struct stat& st);
     // Makes document, with the pending edits applied, the document.
     void rebuild(Document document);
     void replay();
     // Forgets the file after error (it is missing or unreadable): the document becomes the
     // pending edits on an empty file. Returns error.
-    int lose(int error);
-    // One attempt at save(), which may ask to start over (the file changed under it);
-    // save_document() its last part, with the file locked.
-    int save_once();
-    int save_document(sk::FileReplacement& replace);
+    std::error_code lose(std::error_code error);
+    // One attempt at save(), which may ask to start over (sk::race_error: the file changed
+    // under it); save_document() its last part, with the file locked.
+    std::error_code save_once();
+    std::error_code save_document(sk::FileReplacement& replace);
     // The edits are on disk; written, when not -1, is the file now there, open.
     void saved(int written);
 
@@ -151,3 +155,5 @@ class File {
 };
 
 } // namespace ini
+
+template <> struct std::is_error_code_enum<ini::file_error> : std::true_type {};

@@ -23,7 +23,7 @@ TEST(GtkReply, Decoded) {
         const char* reply;
         int status;
         const mbox::Request* request;
-        int answer;
+        mbox::Answer answer;
         const char* why;
     };
     const Case cases[] = {
@@ -32,18 +32,18 @@ TEST(GtkReply, Decoded) {
         {"S1", 0, &ok, IDOK, ""},
         {"S0", 0, &ok, IDOK, ""},
         {"S", exited_1, &yes_no, 0, ""}, // died with its display: no answer
-        {"Ucannot open the display (DISPLAY=:5)", 0, &yes_no, mbox::kUnavailable,
+        {"Ucannot open the display (DISPLAY=:5)", 0, &yes_no, std::nullopt,
          "cannot open the display (DISPLAY=:5)"},
-        {"", exited_1, &yes_no, mbox::kUnavailable,
+        {"", exited_1, &yes_no, std::nullopt,
          "the dialog program ended before its window was shown (exit code 1)"},
-        {"", SIGSEGV, &yes_no, mbox::kUnavailable,
+        {"", SIGSEGV, &yes_no, std::nullopt,
          "the dialog program ended before its window was shown (signal 11 (Segmentation "
          "fault))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
         std::string why;
-        EXPECT_EQ(mbox::decode_gtk_reply(c.reply, c.status, *c.request, &why), c.answer);
+        EXPECT_EQ(mbox::decode_gtk_reply(c.reply, c.status, *c.request, why), c.answer);
         EXPECT_EQ(why, c.why);
     }
 }
