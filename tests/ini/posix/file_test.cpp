@@ -219,9 +219,9 @@ TEST(FileSave, CleanUpSeesTheWholeOfALargeDirectory) {
         }
     }
     File file(path);
-    ASSERT_EQ(file.refresh(), 0);
+    ASSERT_EQ(file.refresh(), std::error_code());
     file.set("s", "k", "2");
-    ASSERT_EQ(file.save(), 0);
+    ASSERT_EQ(file.save(), std::error_code());
     const std::vector<std::string> names = dir.names();
     EXPECT_EQ(names.size(), 4001U);
     EXPECT_EQ(std::count_if(names.begin(), names.end(),
