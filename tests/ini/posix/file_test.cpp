@@ -202,6 +202,33 @@ TEST(FileSave, CleanUpRemovesOnlyWhatItCanProveItMade) {
     }
 }
 
+// Leftovers are found wherever they stand in a directory too large to be listed at one go.
+TEST(FileSave, CleanUpSeesTheWholeOfALargeDirectory) {
+    scratch::Dir dir;
+    const std::string path = dir / "a.ini";
+    scratch::write(path, "[s]\nk=1\n");
+    for (int i = 0; i < 4000; ++i) {
+        scratch::write(dir / ("other-file-of-the-directory-" + std::to_string(i)), "");
+    }
+    for (const char* tail : {"aaaaaaaaaaaa", "bbbbbbbbbbbb", "cccccccccccc", "dddddddddddd",
+                             "eeeeeeeeeeee", "ffffffffffff", "gggggggggggg", "hhhhhhhhhhhh"}) {
+        const std::string leftover = dir / leftover_name("a.ini", tail);
+        scratch::write(leftover, "[half");
+        if (!mark(leftover)) {
+            GTEST_SKIP() << "the scratch directory's file system holds no user attributes";
+        }
+    }
+    File file(path);
+    ASSERT_EQ(file.refresh(), std::error_code());
+    file.set("s", "k", "2");
+    ASSERT_EQ(file.save(), std::error_code());
+    const std::vector<std::string> names = dir.names();
+    EXPECT_EQ(names.size(), 4001U);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& name) { return name.rfind(".a.ini", 0) == 0; }),
+              0);
+}
+
 TEST(FileSave, KeepsModeAndOwnerAndLeavesNoTemporaryFile) {
     // Setuid and setgid bits too: a change of owner clears them, so they must be set after it.
     for (const mode_t mode : {0640, 06750}) {
