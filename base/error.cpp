@@ -16,8 +16,10 @@ class RaceCategory : public std::error_category {
 } // namespace
 
 const std::error_category& race_category() {
-    static const RaceCategory category;
-    return category;
+    // Never destroyed: the profile layer saves from an exit handler, which may run after the
+    // static objects made since its registration are gone.
+    static const RaceCategory* const category = new RaceCategory;
+    return *category;
 }
 
 std::error_code make_error_code(race_error e) {

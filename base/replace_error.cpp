@@ -25,8 +25,10 @@ class ReplaceCategory : public std::error_category {
 } // namespace
 
 const std::error_category& replace_category() {
-    static const ReplaceCategory category;
-    return category;
+    // Never destroyed: the profile layer saves from an exit handler, which may run after the
+    // static objects made since its registration are gone.
+    static const ReplaceCategory* const category = new ReplaceCategory;
+    return *category;
 }
 
 std::error_code make_error_code(replace_error e) {

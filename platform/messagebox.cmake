@@ -22,10 +22,12 @@ if(SK_SIDE STREQUAL posix)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SK_GTK3 IMPORTED_TARGET gtk+-3.0)
   if(SK_GTK3_FOUND)
-    # The helper's parts that the unit tests reach: the dialog's direction, GLib's messages.
+    # The helper's parts that the unit tests reach: the dialog's direction, GLib's messages, how
+    # the body breaks its lines.
     add_library(sk_gtk_text STATIC
       ${CMAKE_CURRENT_LIST_DIR}/posix/gtk/direction.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/posix/gtk/glib_log.cpp)
+      ${CMAKE_CURRENT_LIST_DIR}/posix/gtk/glib_log.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/posix/gtk/wrap.cpp)
     target_include_directories(sk_gtk_text PUBLIC ${CMAKE_CURRENT_LIST_DIR}/posix/gtk)
     target_link_libraries(sk_gtk_text PUBLIC PkgConfig::SK_GTK3 PRIVATE sk_base)
 
@@ -40,6 +42,8 @@ if(SK_SIDE STREQUAL posix)
     target_link_libraries(messagebox-gtk PRIVATE sk_gtk_text PkgConfig::SK_GTK3 sk_base)
     set_target_properties(messagebox-gtk PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${SK_GTK_HELPER_DIR})
+    # GTK needs no C++ runtime: one fewer library to load and bind before the window.
+    sk_static_cxx_runtime(messagebox-gtk)
     # Whoever builds a program gets the dialog with it.
     add_dependencies(sk_messagebox messagebox-gtk)
   else()

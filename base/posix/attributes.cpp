@@ -2,6 +2,7 @@
 
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -13,15 +14,14 @@ namespace sk {
 
 namespace {
 
-// Reads through a call that reports the size it needs, again while the thing grows under it.
-// Fills out, or fails with the system's code.
+// Reads through a call that reports the size it needs when asked with size 0: first into the
+// area out already has (at least a small one), which most lists and values fit, so that one call
+// does; asked for the size and again while the thing grows under it. Fills out, or fails with the
+// system's code.
 template <typename Read> std::error_code read_sized(Read read, std::string& out) {
+    constexpr std::size_t kFirstArea = 256;
+    out.resize(std::max(out.capacity(), kFirstArea));
     for (;;) {
-        const ssize_t size = read(nullptr, 0);
-        if (size < 0) {
-            return from_errno();
-        }
-        out.resize(static_cast<std::size_t>(size));
         const ssize_t got = read(out.data(), out.size());
         if (got >= 0) {
             out.resize(static_cast<std::size_t>(got));
@@ -30,6 +30,11 @@ template <typename Read> std::error_code read_sized(Read read, std::string& out)
         if (errno != ERANGE) {
             return from_errno();
         }
+        const ssize_t size = read(nullptr, 0);
+        if (size < 0) {
+            return from_errno();
+        }
+        out.resize(std::max(static_cast<std::size_t>(size), kFirstArea));
     }
 }
 

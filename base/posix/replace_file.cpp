@@ -328,7 +328,8 @@ std::error_code carry_flags(int original, int fd) {
 // The owner and group of the file the new one replaces. Only root (or a holder of CAP_CHOWN)
 // can give a file away; the group any member of it may set.
 std::error_code keep_owner(int fd, const struct stat& st) {
-    if (st.st_uid != ::geteuid() || ::geteuid() == 0) {
+    const uid_t me = ::geteuid();
+    if (st.st_uid != me || me == 0) {
         if (::fchown(fd, st.st_uid, st.st_gid) == 0) {
             return {};
         }
@@ -365,6 +366,33 @@ std::error_code copy_content(int from, int to) {
         }
         if (n < 0 && errno != EINTR) {
             return from_errno();
+        }
+    }
+}
+
+// Calls visit(name) for each entry of the directory open as dir, read from its start through dir
+// itself (its offset is no one else's: everything else takes it as a directory handle), a buffer
+// at a time with no copy: a directory of a few hundred entries costs one call. Entries that
+// cannot be read (an error part-way) wait for the next save.
+template <typename Visit> void each_entry(int dir, const Visit& visit) {
+    if (::lseek(dir, 0, SEEK_SET) != 0) {
+        return;
+    }
+    alignas(dirent64) char buffer[1 << 15];
+    for (;;) {
+        const ssize_t got = ::getdents64(dir, buffer, sizeof buffer);
+        if (got <= 0) {
+            return;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            visit(static_cast<const char*>(entry->d_name));
+            at += entry->d_reclen;
+        }
+        // The kernel fills the buffer as far as the next entry fits: room for the longest one
+        // left over means the last entry came.
+        if (static_cast<std::size_t>(got) + sizeof(dirent64) <= sizeof buffer) {
+            return;
         }
     }
 }
@@ -562,35 +590,27 @@ void FileReplacement::remove_leftovers(const std::string& keep) {
         kept.st_ino = 0;
     }
     const int dir = s.target.dir.get();
-    DIR* entries = ::fdopendir(::dup(dir));
-    if (entries == nullptr) {
-        return; // leftovers wait for the next save
-    }
     const std::string stem = partial_stem(s.target.name);
-    const uid_t me = ::geteuid();
-    while (const dirent* entry = ::readdir(entries)) {
+    each_entry(dir, [&](const char* name) {
         struct stat st {};
-        if (!is_partial_name(entry->d_name, stem) ||
-            ::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != me || st.st_nlink != 1 ||
+        if (!is_partial_name(name, stem) || ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
             (st.st_ino == kept.st_ino && st.st_dev == kept.st_dev)) {
-            continue;
+            return;
         }
-        const Fd fd(::openat(dir, entry->d_name,
-                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        const Fd fd(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
         struct stat opened {};
         if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || opened.st_ino != st.st_ino ||
             opened.st_dev != st.st_dev || !carries_proof(fd.get(), opened) ||
             open_in_this_process(opened, fd.get())) {
-            continue;
+            return;
         }
         // What remains: between this check and the unlink, another process that may write the
         // directory could put a file of its own under this name; that file would go.
-        if (still_named(dir, entry->d_name, opened)) {
-            ::unlinkat(dir, entry->d_name, 0);
+        if (still_named(dir, name, opened)) {
+            ::unlinkat(dir, name, 0);
         }
-    }
-    ::closedir(entries);
+    });
 }
 
 } // namespace sk

@@ -104,27 +104,27 @@ std::wstring long_form(const std::wstring& full) {
 
 // The full path of a profile file name, found as the profile operations find it: a name with no
 // directory part lies in the Windows directory, any other is relative to the current directory.
-bool full_path(const std::string& name, std::string& out) {
+std::error_code full_path(const std::string& name, std::string& out) {
     std::string path = name;
     if (path.find_first_of("\\/:") == std::string::npos) {
         char windows[MAX_PATH];
         const UINT n = GetWindowsDirectoryA(windows, MAX_PATH);
         if (n == 0 || n >= MAX_PATH) {
-            return false;
+            return last_error();
         }
         path = std::string(windows, n) + "\\" + path;
     }
     const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
     if (size == 0) {
-        return false;
+        return last_error();
     }
     out.assign(size, '\0');
     const DWORD n = GetFullPathNameA(path.c_str(), size, out.data(), nullptr);
     if (n == 0 || n >= size) {
-        return false;
+        return last_error();
     }
     out.resize(n);
-    return true;
+    return {};
 }
 
 struct FileId {
@@ -136,15 +136,15 @@ struct FileId {
     }
 };
 
-bool id_of(HANDLE h, FileId& out) {
+std::error_code id_of(HANDLE h, FileId& out) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(h, &info)) {
-        return false;
+        return last_error();
     }
     out.volume = info.dwVolumeSerialNumber;
     out.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
     out.attributes = info.dwFileAttributes;
-    return true;
+    return {};
 }
 
 Handle open_existing(const std::wstring& path, DWORD access, DWORD share, DWORD flags = 0) {
@@ -152,16 +152,20 @@ Handle open_existing(const std::wstring& path, DWORD access, DWORD share, DWORD 
                               flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
-bool set_delete_pending(HANDLE h, bool pending) {
+std::error_code set_delete_pending(HANDLE h, bool pending) {
     FILE_DISPOSITION_INFO info{};
     info.DeleteFile = pending ? TRUE : FALSE;
-    return SetFileInformationByHandle(h, FileDispositionInfo, &info, sizeof info) != FALSE;
+    return SetFileInformationByHandle(h, FileDispositionInfo, &info, sizeof info) != FALSE
+               ? std::error_code()
+               : last_error();
 }
 
-bool set_attributes(HANDLE h, DWORD attributes) {
+std::error_code set_attributes(HANDLE h, DWORD attributes) {
     FILE_BASIC_INFO info{}; // zero times: left as they are
     info.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
-    return SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info) != FALSE;
+    return SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info) != FALSE
+               ? std::error_code()
+               : last_error();
 }
 
 // Deletes the file behind h (opened with DELETE access), read-only or not.
@@ -219,41 +223,44 @@ std::string origin_text(const FileId& origin, const FileId& temp) {
     return origin_head(origin) + line;
 }
 
-bool read_small(HANDLE h, std::string& out) {
+std::error_code read_small(HANDLE h, std::string& out) {
     char area[256];
     DWORD n = 0;
     if (!ReadFile(h, area, sizeof area, &n, nullptr)) {
-        return false;
+        return last_error();
     }
     out.assign(area, n);
-    return true;
+    return {};
 }
 
-bool write_all(HANDLE h, const char* data, std::size_t size) {
+std::error_code write_all(HANDLE h, const char* data, std::size_t size) {
     while (size > 0) {
         DWORD n = 0;
         const DWORD chunk = size > 0x100000 ? 0x100000 : static_cast<DWORD>(size);
-        if (!WriteFile(h, data, chunk, &n, nullptr) || n == 0) {
-            return false;
+        if (!WriteFile(h, data, chunk, &n, nullptr)) {
+            return last_error();
+        }
+        if (n == 0) {
+            return error_of(ERROR_WRITE_FAULT); // nothing written, and no reason given
         }
         data += n;
         size -= n;
     }
-    return true;
+    return {};
 }
 
-bool copy_content(HANDLE from, HANDLE to) {
+std::error_code copy_content(HANDLE from, HANDLE to) {
     std::vector<char> area(1 << 16);
     for (;;) {
         DWORD n = 0;
         if (!ReadFile(from, area.data(), static_cast<DWORD>(area.size()), &n, nullptr)) {
-            return false;
+            return last_error();
         }
         if (n == 0) {
-            return true;
+            return {};
         }
-        if (!write_all(to, area.data(), n)) {
-            return false;
+        if (const std::error_code error = write_all(to, area.data(), n)) {
+            return error;
         }
     }
 }
@@ -295,7 +302,7 @@ struct FileReplacement::State {
         Handle h = open_existing(temp, GENERIC_READ | GENERIC_WRITE | DELETE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
         FileId id;
-        if (h && (!id_of(h.get(), id) || !(id == temp_id))) {
+        if (h && (id_of(h.get(), id) || !(id == temp_id))) {
             SetLastError(ERROR_FILE_INVALID);
             return Handle();
         }
@@ -333,8 +340,8 @@ std::error_code FileReplacement::lock(const std::string& path) {
         return error_of(ERROR_INVALID_NAME);
     }
     std::string full;
-    if (!full_path(path, full)) {
-        return last_error();
+    if (const std::error_code error = full_path(path, full)) {
+        return error;
     }
     if (full.starts_with("\\\\.\\")) {
         return error_of(ERROR_BAD_FILE_TYPE); // a device (NUL, CON, COM1, aux.ini, ...)
@@ -349,10 +356,9 @@ std::error_code FileReplacement::lock(const std::string& path) {
     const Handle dir =
         open_existing(s.dir, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       FILE_FLAG_BACKUP_SEMANTICS);
-    if (!dir || !id_of(dir.get(), dir_id)) {
+    if (const std::error_code error = dir ? id_of(dir.get(), dir_id) : last_error()) {
         // The directory's own name missing is, for the file, a path not found.
-        return GetLastError() == ERROR_FILE_NOT_FOUND ? error_of(ERROR_PATH_NOT_FOUND)
-                                                      : last_error();
+        return error.value() == ERROR_FILE_NOT_FOUND ? error_of(ERROR_PATH_NOT_FOUND) : error;
     }
     // The name the directory holds for the file (its long name), when the file exists.
     const DWORD size = GetLongPathNameW(s.target.c_str(), nullptr, 0);
@@ -407,36 +413,40 @@ std::error_code FileReplacement::create_temporary(bool copy_content_too) {
         }
     }
     // Gone with the process until both files are set up.
-    if (!set_delete_pending(s.origin.get(), true)) {
-        return last_error();
+    if (const std::error_code error = set_delete_pending(s.origin.get(), true)) {
+        return error;
     }
     const std::wstring temp_name = std::wstring(kPrefix) + id + std::wstring(kTempSuffix);
     const Handle temp(CreateFileW((s.dir + temp_name).c_str(), kAccess,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!temp || !set_delete_pending(temp.get(), true)) {
-        return last_error();
+    if (const std::error_code error = temp ? set_delete_pending(temp.get(), true) : last_error()) {
+        return error;
     }
     FileId origin_id;
-    if (!id_of(s.origin.get(), origin_id) || !id_of(temp.get(), s.temp_id)) {
-        return last_error();
+    std::error_code error = id_of(s.origin.get(), origin_id);
+    if (error || (error = id_of(temp.get(), s.temp_id))) {
+        return error;
     }
     const std::string proof = origin_text(origin_id, s.temp_id);
-    if (!write_all(s.origin.get(), proof.data(), proof.size()) ||
-        !FlushFileBuffers(s.origin.get())) {
+    if ((error = write_all(s.origin.get(), proof.data(), proof.size()))) {
+        return error;
+    }
+    if (!FlushFileBuffers(s.origin.get())) {
         return last_error();
     }
     if (copy_content_too && s.attributes != INVALID_FILE_ATTRIBUTES) {
         const Handle from = open_existing(s.target, GENERIC_READ,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-        if (!from || !copy_content(from.get(), temp.get())) {
-            return last_error();
+        if ((error = from ? copy_content(from.get(), temp.get()) : last_error())) {
+            return error;
         }
     }
     // The proof first: a kill between the two leaves a proof without a temporary, never the
     // other way round.
-    if (!set_delete_pending(s.origin.get(), false) || !set_delete_pending(temp.get(), false)) {
-        return last_error();
+    if ((error = set_delete_pending(s.origin.get(), false)) ||
+        (error = set_delete_pending(temp.get(), false))) {
+        return error;
     }
     s.temp = s.dir + temp_name;
     s.write_name = s.ansi_dir + std::string(temp_name.begin(), temp_name.end());
@@ -505,10 +515,10 @@ void FileReplacement::remove_leftovers(const std::string& keep) {
     bool have_keep = false;
     if (!keep.empty()) {
         std::string full;
-        const Handle kept = full_path(keep, full)
+        const Handle kept = !full_path(keep, full)
                                 ? open_existing(long_form(widen_ansi(full)), 0, kShareAll)
                                 : Handle();
-        have_keep = kept && id_of(kept.get(), keep_id);
+        have_keep = kept && !id_of(kept.get(), keep_id);
     }
     WIN32_FIND_DATAW entry{};
     const std::wstring pattern = s.dir + std::wstring(kPrefix) + L"*" + std::wstring(kOriginSuffix);
@@ -526,7 +536,7 @@ void FileReplacement::remove_leftovers(const std::string& keep) {
             open_existing(s.dir + entry.cFileName, GENERIC_READ | DELETE, FILE_SHARE_READ);
         FileId origin_id;
         std::string text;
-        if (!origin || !id_of(origin.get(), origin_id) || !read_small(origin.get(), text) ||
+        if (!origin || id_of(origin.get(), origin_id) || read_small(origin.get(), text) ||
             (origin_id.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
                 0 ||
             !text.starts_with(origin_head(origin_id))) {
@@ -537,7 +547,7 @@ void FileReplacement::remove_leftovers(const std::string& keep) {
                           DELETE | FILE_WRITE_ATTRIBUTES, kShareAll);
         FileId temp_id;
         if (temp) {
-            if (!id_of(temp.get(), temp_id) || text != origin_text(origin_id, temp_id) ||
+            if (id_of(temp.get(), temp_id) || text != origin_text(origin_id, temp_id) ||
                 (have_keep && temp_id == keep_id)) {
                 continue;
             }

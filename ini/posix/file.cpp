@@ -107,8 +107,10 @@ std::error_code unreadable_kind(const struct stat& st) {
 } // namespace
 
 const std::error_category& file_category() {
-    static const FileCategory category;
-    return category;
+    // Never destroyed: the profile layer saves from an exit handler, which may run after the
+    // static objects made since its registration are gone.
+    static const FileCategory* const category = new FileCategory;
+    return *category;
 }
 
 std::error_code make_error_code(file_error e) {

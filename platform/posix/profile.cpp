@@ -13,6 +13,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -121,13 +122,25 @@ class Watch {
 struct Known {
     std::string posix; // the name as a POSIX path
     Entry* entry;
+    const std::string* path = nullptr; // the resolved path it stood for (the key of entry)
     Watch watch;
+};
+
+// Names are looked up as the caller's text, with no string made for each call.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+        return std::hash<std::string_view>{}(name);
+    }
 };
 
 struct Registry {
     std::mutex mutex;
     std::map<std::string, Entry> files; // by resolved path
-    std::unordered_map<std::string, Known> names;
+    std::unordered_map<std::string, Known, NameHash, std::equal_to<>> names;
+    // The last two names looked up (their keys in names): a merge goes back and forth between
+    // two files, and comparing a name costs less than hashing it.
+    std::array<std::pair<const char*, Known*>, 2> recent{};
 };
 
 void flush_at_exit();
@@ -171,8 +184,8 @@ std::unique_ptr<ini::File> make_file(LPCSTR name, const std::string& posix) {
 struct Opened {
     Entry* entry = nullptr;
     ini::File* file = nullptr;
-    std::string path;      // resolved
-    std::error_code error; // of the resolution, or of the read (refresh)
+    const std::string* path = nullptr; // resolved: the key of the file in memory, when there is one
+    std::error_code error;             // of the resolution, or of the read (refresh)
     DWORD last_error = ERROR_SUCCESS;
 };
 
@@ -185,7 +198,8 @@ Opened find(Registry& r, LPCSTR name, bool create) {
         return opened;
     }
     const std::string posix = profile::posix_path(name);
-    opened.error = profile::resolve(posix, opened.path);
+    std::string path;
+    opened.error = profile::resolve(posix, path);
     if (opened.error) {
         // The file's directory is missing (or unusable).
         opened.last_error = opened.error == std::errc::no_such_file_or_directory
@@ -193,18 +207,20 @@ Opened find(Registry& r, LPCSTR name, bool create) {
                                 : error_from_code(opened.error, ERROR_PATH_NOT_FOUND);
         return opened;
     }
-    auto found = r.files.find(opened.path);
+    auto found = r.files.find(path);
     if (found == r.files.end()) {
         if (!create) {
             return opened;
         }
-        found = r.files.emplace(opened.path, Entry{make_file(name, posix)}).first;
+        found = r.files.emplace(std::move(path), Entry{make_file(name, posix)}).first;
     }
+    opened.path = &found->first;
     opened.entry = &found->second;
     opened.file = opened.entry->file.get();
     Known& known = r.names[name];
     known.posix = posix;
     known.entry = opened.entry;
+    known.path = opened.path;
     return opened;
 }
 
@@ -213,12 +229,28 @@ Opened find(Registry& r, LPCSTR name, bool create) {
 Opened find_edited(Registry& r, LPCSTR name) {
     Opened opened = find(r, name, false);
     if (opened.error && opened.last_error != ERROR_INVALID_PARAMETER) {
-        if (const auto known = r.names.find(name); known != r.names.end()) {
+        if (const auto known = r.names.find(std::string_view(name)); known != r.names.end()) {
             opened.entry = known->second.entry;
             opened.file = opened.entry->file.get();
         }
     }
     return opened;
+}
+
+// What name stood for when last used, or null.
+Known* known_name(Registry& r, LPCSTR name) {
+    for (const auto& [text, known] : r.recent) {
+        if (text != nullptr && std::strcmp(text, name) == 0) {
+            return known;
+        }
+    }
+    const auto found = r.names.find(std::string_view(name));
+    if (found == r.names.end()) {
+        return nullptr;
+    }
+    r.recent[1] = r.recent[0];
+    r.recent[0] = {found->first.c_str(), &found->second};
+    return &found->second;
 }
 
 // Whether the file known under a name is there as it was read: by its watch, or by one stat()
@@ -235,12 +267,12 @@ bool still_current(const Known& known) {
 // Resolves name and brings its file up to date, for a read or an edit.
 Opened open(Registry& r, LPCSTR name) {
     if (name != nullptr) {
-        const auto known = r.names.find(name);
-        if (known != r.names.end() && still_current(known->second)) {
+        Known* const known = known_name(r, name);
+        if (known != nullptr && still_current(*known)) {
             Opened opened;
-            opened.entry = known->second.entry;
+            opened.entry = known->entry;
             opened.file = opened.entry->file.get();
-            opened.path = opened.file->path();
+            opened.path = known->path;
             return opened;
         }
     }
@@ -318,13 +350,14 @@ DWORD save_error(std::error_code error) {
 // Whether an edit of the file may be saved: the file, when it exists, writable; its directory
 // writable and readable too (the save opens it to sync it). Returns ERROR_SUCCESS or the reason.
 DWORD check_writable(const Opened& opened) {
-    if (is_kernel_file_system(ini::directory_of(opened.path))) {
+    const std::string& path = *opened.path;
+    if (is_kernel_file_system(ini::directory_of(path))) {
         return kErrorKernelFile;
     }
-    if (!missing(opened) && ::access(opened.path.c_str(), W_OK) != 0) {
+    if (!missing(opened) && ::access(path.c_str(), W_OK) != 0) {
         return file_unwritable(sk::from_errno());
     }
-    if (::access(ini::directory_of(opened.path).c_str(), R_OK | W_OK | X_OK) != 0) {
+    if (::access(ini::directory_of(path).c_str(), R_OK | W_OK | X_OK) != 0) {
         return directory_unwritable(sk::from_errno());
     }
     return ERROR_SUCCESS;
@@ -400,6 +433,15 @@ bool acceptable(LPCSTR section, LPCSTR key, LPCSTR value) {
     }
     return ini::is_valid_section_name(section) && ini::is_valid_key_name(key) &&
            ini::is_valid_value(value);
+}
+
+// Whether a write (as write_string takes it) would change document.
+bool changes(const ini::Document& document, LPCSTR section, LPCSTR key, LPCSTR value) {
+    if (key == nullptr) {
+        return document.has_section(section);
+    }
+    const auto now = document.get(section, key);
+    return value == nullptr ? now.has_value() : !now || *now != value;
 }
 
 BOOL flush(Registry& r, LPCSTR name) {
@@ -543,17 +585,8 @@ BOOL write_string(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lp
         return fail(opened.last_error); // a file we cannot read we cannot edit either
     }
     ini::File& file = *opened.file;
-    const ini::Document& document = file.document();
-    bool changes = false;
-    if (lpKeyName == nullptr) {
-        changes = document.has_section(lpAppName);
-    } else if (lpString == nullptr) {
-        changes = document.get(lpAppName, lpKeyName).has_value();
-    } else {
-        const auto value = document.get(lpAppName, lpKeyName);
-        changes = !value || *value != lpString;
-    }
-    if (changes && !opened.entry->writable) {
+    // Asked once per file, before the first write that changes it.
+    if (!opened.entry->writable && changes(file.document(), lpAppName, lpKeyName, lpString)) {
         if (const DWORD error = check_writable(opened); error != ERROR_SUCCESS) {
             return fail(error);
         }

@@ -3,6 +3,7 @@
 // step, not a change of what is asked). A refusal is reported on stderr as on POSIX:
 // "shutdown request failed: <reason>".
 #include <string>
+#include <system_error>
 
 #include "shutdown_request.h"
 
@@ -11,12 +12,16 @@
 
 namespace {
 
-// Enables SeShutdownPrivilege in this process's token. Returns 0, or the last error of the step
+std::error_code last_error() {
+    return {static_cast<int>(GetLastError()), std::system_category()};
+}
+
+// Enables SeShutdownPrivilege in this process's token. Fails with the last error of the step
 // that failed (ERROR_NOT_ALL_ASSIGNED when the token does not hold the privilege at all).
-DWORD enable_shutdown_privilege() {
+std::error_code enable_shutdown_privilege() {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
-        return GetLastError();
+        return last_error();
     }
     TOKEN_PRIVILEGES privileges{};
     privileges.PrivilegeCount = 1;
@@ -26,7 +31,7 @@ DWORD enable_shutdown_privilege() {
     if (LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid)) {
         AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
     }
-    const DWORD error = GetLastError();
+    const std::error_code error = last_error();
     CloseHandle(token);
     return error;
 }
@@ -38,9 +43,9 @@ void report_refusal(const char* step, DWORD error) {
 } // namespace
 
 BOOL request_shutdown(UINT flags, DWORD reason) {
-    if (const DWORD error = enable_shutdown_privilege(); error != ERROR_SUCCESS) {
+    if (const std::error_code error = enable_shutdown_privilege()) {
         // Asked anyway: the system gives the final answer, and reports it below.
-        report_refusal("cannot enable the shutdown privilege", error);
+        report_refusal("cannot enable the shutdown privilege", static_cast<DWORD>(error.value()));
     }
     if (ExitWindowsEx(flags, reason)) {
         return TRUE;

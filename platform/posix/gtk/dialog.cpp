@@ -7,9 +7,11 @@
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <pango/pangocairo.h>
 
 #include "direction.h"
 #include "sk/base/displaytext.h"
+#include "wrap.h"
 
 namespace sk::gtk {
 
@@ -49,7 +51,13 @@ GtkWidget* body_label(const std::string& text) {
     GtkWidget* label = gtk_label_new(nullptr);
     gtk_label_set_text(GTK_LABEL(label), text.c_str()); // plain text: no markup, no mnemonics
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-    gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+    // A word wider than a line is broken where it must be. GTK measures the narrowest a label
+    // can be by laying it out at width 0, where that mode breaks after every character: a sixth
+    // of the box's start-up work for a few paragraphs. Where no word can be that wide, breaking
+    // at words alone gives the same lines.
+    gtk_label_set_line_wrap_mode(GTK_LABEL(label), words_fit_lines(text, kMaxWidthChars)
+                                                       ? PANGO_WRAP_WORD
+                                                       : PANGO_WRAP_WORD_CHAR);
     gtk_label_set_max_width_chars(GTK_LABEL(label), kMaxWidthChars);
     gtk_label_set_xalign(GTK_LABEL(label), 0.0F); // the start of the line: right in Hebrew
     gtk_label_set_yalign(GTK_LABEL(label), 0.0F);
@@ -165,6 +173,12 @@ bool open_display() {
          ++attempt, pause *= 2) {
         g_usleep(pause);
         open = gtk_init_check(nullptr, nullptr); // GTK 3 only retries the display open
+    }
+    if (open) {
+        // The font configuration loads on a thread of its own once the font map exists, and
+        // the first text laid out waits for it. Made now rather than there, it loads while GTK
+        // reads its theme.
+        pango_cairo_font_map_get_default();
     }
     return open;
 }

@@ -202,6 +202,33 @@ TEST(FileSave, CleanUpRemovesOnlyWhatItCanProveItMade) {
     }
 }
 
+// Leftovers are found wherever they stand in a directory too large to be listed at one go.
+TEST(FileSave, CleanUpSeesTheWholeOfALargeDirectory) {
+    scratch::Dir dir;
+    const std::string path = dir / "a.ini";
+    scratch::write(path, "[s]\nk=1\n");
+    for (int i = 0; i < 4000; ++i) {
+        scratch::write(dir / ("other-file-of-the-directory-" + std::to_string(i)), "");
+    }
+    for (const char* tail : {"aaaaaaaaaaaa", "bbbbbbbbbbbb", "cccccccccccc", "dddddddddddd",
+                             "eeeeeeeeeeee", "ffffffffffff", "gggggggggggg", "hhhhhhhhhhhh"}) {
+        const std::string leftover = dir / leftover_name("a.ini", tail);
+        scratch::write(leftover, "[half");
+        if (!mark(leftover)) {
+            GTEST_SKIP() << "the scratch directory's file system holds no user attributes";
+        }
+    }
+    File file(path);
+    ASSERT_EQ(file.refresh(), std::error_code());
+    file.set("s", "k", "2");
+    ASSERT_EQ(file.save(), std::error_code());
+    const std::vector<std::string> names = dir.names();
+    EXPECT_EQ(names.size(), 4001U);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& name) { return name.rfind(".a.ini", 0) == 0; }),
+              0);
+}
+
 TEST(FileSave, KeepsModeAndOwnerAndLeavesNoTemporaryFile) {
     // Setuid and setgid bits too: a change of owner clears them, so they must be set after it.
     for (const mode_t mode : {0640, 06750}) {
@@ -632,6 +659,39 @@ TEST(FileSave, EditsThatChangeNothingWriteNothing) {
 
 // A file too large for the engine is refused from its size, before any of it is read: under a
 // memory limit far below its size, reading it whole would fail another way (or end the process).
+// The profile layer saves what is pending from an exit handler, registered before any error
+// code is made: the codes' categories must still answer then, after the static objects made
+// later are gone. Each category is first used in the child, after its handler is registered
+// (each test runs in a process of its own, so no earlier test has used one).
+std::error_code (*g_make)() = nullptr;
+std::error_code g_at_exit;
+std::string g_at_exit_message;
+
+TEST(ErrorCodes, StillAnswerInAnExitHandler) {
+    using Make = std::error_code (*)();
+    const Make makes[] = {
+        [] { return std::error_code(sk::race_error::file_changed); },
+        [] { return std::error_code(sk::replace_error::not_durable); },
+        [] { return std::error_code(ini::file_error::not_regular_file); },
+    };
+    for (const Make make : makes) {
+        g_make = make;
+        const int status = spawn::in_child(
+            [] {
+                std::atexit([] {
+                    const bool same = g_at_exit.message() == g_at_exit_message &&
+                                      g_at_exit != std::errc::no_such_file_or_directory;
+                    ::_exit(same ? 0 : 1);
+                });
+                g_at_exit = g_make();
+                g_at_exit_message = g_at_exit.message();
+                return 0;
+            },
+            true);
+        EXPECT_EQ(status, 0) << g_make().category().name();
+    }
+}
+
 TEST(FileRefresh, RefusesAFileOf4GiBBeforeReadingIt) {
     scratch::Dir dir;
     const std::string path = dir / "huge.ini";

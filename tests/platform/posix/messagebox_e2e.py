@@ -723,14 +723,22 @@ class Gtk(DialogCase):
         self.assertEqual(p.wait(15), IDYES)
 
     def test_long_body_keeps_buttons_on_screen(self):
-        body = "\n".join(f"Line {i} of a long body." for i in range(200))
-        p = self.start([PROBE, YESNO, "Long", body])
-        w = self.dialog("Long", p)
-        x, y, width, height = desktop.geometry(self.env, w)
-        self.assertTrue(y >= 0 and y + height <= 768, (x, y, width, height))
-        self.shot("probe-long")
-        desktop.press(self.env, w, "Return")
-        self.assertEqual(self.finish(p)[0], IDYES)
+        # Too many lines scroll; a word longer than a line is broken inside.
+        cases = [  # title, body, screenshot name
+            ("Long", "\n".join(f"Line {i} of a long body." for i in range(200)), "probe-long"),
+            ("Long word", "Checksum: " + "0123456789abcdef" * 20 + "\nShort line.",
+             "probe-long-word"),
+        ]
+        for title, body, name in cases:
+            with self.subTest(title=title):
+                p = self.start([PROBE, YESNO, title, body])
+                w = self.dialog(title, p)
+                x, y, width, height = desktop.geometry(self.env, w)
+                self.assertTrue(x >= 0 and x + width <= 1024, (x, y, width, height))
+                self.assertTrue(y >= 0 and y + height <= 768, (x, y, width, height))
+                self.shot(name)
+                desktop.press(self.env, w, "Return")
+                self.assertEqual(self.finish(p)[0], IDYES)
 
     def test_falls_back_to_terminal(self):
         # No plugin next to this copy of the probe; then a display that is not there.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lasterror_text.h"
@@ -497,6 +498,42 @@ TEST(ProfileRead, SeesChangesMadeByOthers) {
     ASSERT_EQ(::symlink("b.ini", (dir / "next.ini").c_str()), 0);
     ASSERT_EQ(::rename((dir / "next.ini").c_str(), (dir / "link.ini").c_str()), 0);
     EXPECT_EQ(value("s", "k", dir / "link.ini"), "2");
+}
+
+// A change is seen by the next call whichever process or thread makes it and whichever reads
+// next: what one process or thread knows of a file proves nothing to a child of fork or another
+// thread, which share the files in memory.
+TEST(ProfileRead, SeesChangesFromEveryProcessAndThread) {
+    const auto change = [](const std::string& file) { scratch::write(file, "[s]\nk=2\n"); };
+    const auto sees = [](const std::string& file) { return value("s", "k", file) == "2"; };
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> change_and_read;
+    };
+    const std::vector<Case> cases = {
+        {"changed by another process",
+         [&](auto& file) {
+             return spawn::in_child([&] { return change(file), 0; }) == 0 && sees(file);
+         }},
+        {"changed and read in a child process",
+         [&](auto& file) {
+             return spawn::in_child([&] { return change(file), sees(file) ? 0 : 1; }) == 0;
+         }},
+        {"changed and read in another thread",
+         [&](auto& file) {
+             bool seen = false;
+             std::thread([&] { change(file), seen = sees(file); }).join();
+             return seen;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch::Dir dir;
+        const std::string file = dir / "a.ini";
+        scratch::write(file, "[s]\nk=1\n");
+        EXPECT_EQ(value("s", "k", file), "1");
+        EXPECT_TRUE(c.change_and_read(file));
+    }
 }
 
 // Processes writing their own sections of one file at once, flushing as they go: nothing lost.

@@ -1,5 +1,5 @@
 // The GTK frontend's decisions that need no display: the helper's reply, the icon names, the
-// dialog's direction and what becomes of GLib's messages.
+// dialog's direction, how its body breaks lines and what becomes of GLib's messages.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "messagebox_gtk.h"
 #include "messagebox_gtk_helper.h"
 #include "winapi.h"
+#include "wrap.h"
 
 namespace sk {
 namespace {
@@ -87,6 +88,38 @@ TEST(GtkDirection, FollowsTheLanguageOfMessages) {
         SCOPED_TRACE(c.language);
         EXPECT_EQ(language, c.language);
         EXPECT_EQ(gtk::right_to_left(language), c.rtl);
+    }
+}
+
+TEST(GtkWrap, WordsFitLinesOnlyWhenNoWordCanOverflow) {
+    // A line of 70 average characters: words of up to 28 characters below U+0800 (two and a
+    // half each at the widest), 23 of U+2000 to U+20FF (three each); anything else may not fit.
+    const std::string a28(28, 'a');
+    const std::string dash = "\u2014";
+    std::string dashes23;
+    for (int i = 0; i < 23; ++i) {
+        dashes23 += dash;
+    }
+    struct Case {
+        std::string text;
+        bool fit;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"Setup has found an earlier version of Tulex on this computer.", true},
+        {a28, true},
+        {a28 + "a", false},
+        {a28 + " " + a28 + "\t" + a28 + "\n" + a28 + "\r" + a28, true}, // blanks end words
+        {a28.substr(14) + "\u00a0" + a28.substr(14), false},            // no break at NBSP
+        {"\u201cquoted\u201d \u2013 caf\u00e9 \u20ac5 \u0428\u0449 \u05e9\u05dc", true},
+        {dashes23, true},
+        {dashes23 + dash, false},
+        {"\u4e2d\u6587", false},     // wide East Asian characters
+        {"ok \U0001f600 ok", false}, // beyond the Basic Multilingual Plane
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(gtk::words_fit_lines(c.text, 70), c.fit);
     }
 }
 
