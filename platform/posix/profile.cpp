@@ -126,20 +126,14 @@ struct Known {
     Watch watch;
 };
 
-// Names are looked up as the caller's text, with no string made for each call.
-struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const {
-        return std::hash<std::string_view>{}(name);
-    }
-};
-
 struct Registry {
     std::mutex mutex;
     std::map<std::string, Entry> files; // by resolved path
-    std::unordered_map<std::string, Known, NameHash, std::equal_to<>> names;
+    // Looked up by a string made of the caller's text: the C++ library of the oldest system the
+    // kit is built for has no lookup by a view in its unordered maps.
+    std::unordered_map<std::string, Known> names;
     // The last two names looked up (their keys in names): a merge goes back and forth between
-    // two files, and comparing a name costs less than hashing it.
+    // two files, and comparing a name costs less than making a string of it and hashing that.
     std::array<std::pair<const char*, Known*>, 2> recent{};
 };
 
@@ -229,7 +223,7 @@ Opened find(Registry& r, LPCSTR name, bool create) {
 Opened find_edited(Registry& r, LPCSTR name) {
     Opened opened = find(r, name, false);
     if (opened.error && opened.last_error != ERROR_INVALID_PARAMETER) {
-        if (const auto known = r.names.find(std::string_view(name)); known != r.names.end()) {
+        if (const auto known = r.names.find(std::string(name)); known != r.names.end()) {
             opened.entry = known->second.entry;
             opened.file = opened.entry->file.get();
         }
@@ -244,7 +238,7 @@ Known* known_name(Registry& r, LPCSTR name) {
             return known;
         }
     }
-    const auto found = r.names.find(std::string_view(name));
+    const auto found = r.names.find(std::string(name));
     if (found == r.names.end()) {
         return nullptr;
     }
