@@ -4,8 +4,9 @@
 // when SOURCE does not exist), 1 when a file could not be read or written (a DESTINATION that
 // cannot be written stays as it was), 2 for a bad command line, 3 when merged but the change
 // could not be made sure to survive a power cut.
-#include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include "filenames.h"
 #include "lasterror_text.h"
@@ -52,9 +53,9 @@ int merge(LPCSTR source, LPCSTR destination) {
 
 // --help or --version alone, unless a file of that name is there: then it is a (lone) file name.
 bool is_standard_option(const FileNames& names) {
-    std::error_code error;
+    struct stat st {};
     return names.destination == nullptr && names.source != nullptr &&
-           !std::filesystem::exists(names.source, error) && !error;
+           ::stat(names.source, &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 } // namespace
