@@ -7,30 +7,13 @@
 #include "parts.h"
 #include "sk/ini/limits.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <exception>
 #include <new>
-#include <random>
 #include <stdexcept>
 
 namespace ini {
 
 namespace {
-
-// A start for name hashes that differs from process to process. With a fixed one, a file could
-// be made of names that all hash alike, and each lookup would walk past all of them.
-std::uint32_t hash_seed() {
-    static const std::uint32_t seed = [] {
-        try {
-            return static_cast<std::uint32_t>(std::random_device()());
-        } catch (const std::exception&) {
-            return static_cast<std::uint32_t>(
-                std::chrono::steady_clock::now().time_since_epoch().count());
-        }
-    }();
-    return seed;
-}
 
 // The length of a leading UTF-8 byte-order mark: it is no part of the first line.
 std::uint32_t byte_order_mark_length(std::string_view bytes) {
@@ -58,17 +41,6 @@ char* reallocate(char* bytes, std::size_t size) {
 }
 
 } // namespace
-
-std::uint32_t hash_name(std::string_view name) {
-    std::uint32_t h = 2166136261U ^ hash_seed(); // FNV-1a over the case-folded bytes
-    for (char c : name) {
-        h = (h ^ static_cast<unsigned char>(sk::ascii::to_lower(c))) * 16777619U;
-    }
-    // The low bits choose the slot: mix the high ones into them.
-    h ^= h >> 16;
-    h *= 0x7FEB352DU;
-    return h ^ (h >> 15);
-}
 
 // Indexes the section headers of bytes that arrive piece by piece: each `[` that starts a line
 // (after blanks). Each piece is looked at once, as it arrives; a header is taken once its line

@@ -3,7 +3,7 @@
 // helpers that find lines.
 #pragma once
 
-#include "sk/base/ascii.h"
+#include "names.h"
 #include "sk/ini/document.h"
 #include "sk/ini/rules.h"
 
@@ -88,9 +88,6 @@ inline const char* text_end(const char* p, const char* line_end) {
     return find_byte(p, line_end, '\0');
 }
 
-// A name's hash, ASCII case folded, from a start that differs from process to process (index.cpp).
-std::uint32_t hash_name(std::string_view name);
-
 // Open addressing from a name's hash to an entry number. The names themselves live elsewhere
 // (in the buffer or in owned text): each lookup is handed a function that gives an entry's name.
 class Document::NameTable {
@@ -106,7 +103,7 @@ class Document::NameTable {
             if (slot.entry == 0) {
                 return kNone;
             }
-            if (slot.hash == h && sk::ascii::equal_ignoring_case(name_of(slot.entry - 1), name)) {
+            if (slot.hash == h && names_equal(name_of(slot.entry - 1), name)) {
                 return slot.entry - 1;
             }
         }
@@ -158,7 +155,7 @@ class Document::NameTable {
                 ++count_;
                 return kNone;
             }
-            if (slot.hash == h && sk::ascii::equal_ignoring_case(name_of(slot.entry - 1), name)) {
+            if (slot.hash == h && names_equal(name_of(slot.entry - 1), name)) {
                 const std::uint32_t old = slot.entry - 1;
                 if (replace) {
                     slot.entry = entry + 1;
