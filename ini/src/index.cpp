@@ -253,14 +253,15 @@ void Document::add_header(std::string_view name, std::uint32_t header, std::uint
 }
 
 Document::Keys& Document::keys_of(std::uint32_t index) const {
-    std::unique_ptr<Keys>& slot = keys_[index];
-    if (!slot) {
-        slot = std::make_unique<Keys>();
-        if (!sections_[index].added) {
-            parse_keys(sections_[index], *slot);
+    const Section& section = sections_[index];
+    if (section.keys == kNone) {
+        section.keys = static_cast<std::uint32_t>(keys_.size());
+        keys_.emplace_back();
+        if (!section.added) {
+            parse_keys(section, keys_.back());
         }
     }
-    return *slot;
+    return keys_[section.keys];
 }
 
 void Document::parse_keys(const Section& section, Keys& keys) const {

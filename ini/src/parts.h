@@ -193,6 +193,7 @@ struct Document::Section {
     std::uint32_t name_len = 0;
     std::uint32_t next_copy = kNone; // the next section of the same name (parsed sections)
     std::uint32_t hash = 0;          // hash_name() of the name (parsed sections)
+    mutable std::uint32_t keys = kNone; // keys_ index of its keys, once asked about
     bool added = false;
     bool deleted = false;
     bool dirty = false;

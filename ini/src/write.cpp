@@ -87,11 +87,10 @@ void Document::write_parsed_section(Writer& out, std::uint32_t s) const {
         out.skip_to(section.end);
         return;
     }
-    const auto found = keys_.find(s);
-    if (found == keys_.end()) {
+    if (section.keys == kNone) {
         return;
     }
-    const Keys& keys = *found->second;
+    const Keys& keys = keys_[section.keys];
     for (std::size_t i = 0; i < keys.parsed; ++i) {
         const Key& key = keys.list[i];
         if (key.deleted) {
@@ -110,8 +109,8 @@ void Document::write_parsed_section(Writer& out, std::uint32_t s) const {
 // A section added since parsing, after the original bytes.
 void Document::write_added_section(Writer& out, std::uint32_t s) const {
     out.line(std::string("[").append(section_name(sections_[s])).append("]"));
-    if (const auto found = keys_.find(s); found != keys_.end()) {
-        out.added_keys(*found->second);
+    if (sections_[s].keys != kNone) {
+        out.added_keys(keys_[sections_[s].keys]);
     }
 }
 

@@ -30,7 +30,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "sk/ini/rules.h"
@@ -149,8 +148,8 @@ class Document {
     std::vector<Section> sections_;
     std::uint32_t parsed_sections_ = 0;
     std::unique_ptr<NameTable> section_table_;
-    // Key index of each section asked about so far, built lazily (hence mutable).
-    mutable std::unordered_map<std::uint32_t, std::unique_ptr<Keys>> keys_;
+    // Key index of each section asked about so far (Section::keys), built lazily (hence mutable).
+    mutable std::vector<Keys> keys_;
     // Text of rewritten and added lines and of added section names; a deque keeps them in place.
     std::deque<std::string> owned_;
     std::vector<std::uint32_t> dirty_; // sections with edits, unordered, no repeats
