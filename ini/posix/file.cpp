@@ -130,7 +130,7 @@ void File::hold(int fd, const struct stat& st) {
 }
 
 void File::discard() {
-    log_.clear();
+    clear_log();
     forget(); // the document still holds the dropped edits: read the file again when next used
 }
 
@@ -143,13 +143,16 @@ void File::forget() {
 }
 
 Edit File::apply(const Op& op) {
+    const std::string_view text(log_text_);
+    const std::string_view section = text.substr(op.at, op.section);
+    const std::string_view key = text.substr(op.at + op.section, op.key);
     switch (op.kind) {
     case Op::Kind::set:
-        return document_.set(op.section, op.key, op.value);
+        return document_.set(section, key, text.substr(op.at + op.section + op.key, op.value));
     case Op::Kind::remove:
-        return document_.remove(op.section, op.key);
+        return document_.remove(section, key);
     case Op::Kind::remove_section:
-        return document_.remove_section(op.section);
+        return document_.remove_section(section);
     }
     return Edit::refused;
 }
@@ -198,28 +201,45 @@ void File::replay() {
     }
 }
 
-Edit File::record(Op op) {
-    const Edit edit = apply(op);
+Edit File::record(Op::Kind kind, std::string_view section, std::string_view key,
+                  std::string_view value) {
+    // Copied before the edit, which may free text that the arguments are views of.
+    const std::size_t at = log_text_.size();
+    log_text_.append(section).append(key).append(value);
+    const Op op{kind, at, section.size(), key.size(), value.size()};
+    Edit edit{};
+    try {
+        edit = apply(op);
+        if (edit == Edit::changed) {
+            log_.push_back(op);
+        }
+    } catch (...) {
+        log_text_.resize(at);
+        throw;
+    }
     if (edit == Edit::changed) {
-        log_.push_back(std::move(op));
         unsaved_ = true;
+    } else {
+        log_text_.resize(at);
     }
     return edit;
 }
 
+void File::clear_log() {
+    log_.clear();
+    std::string().swap(log_text_); // a long value's room goes back too
+}
+
 Edit File::set(std::string_view section, std::string_view key, std::string_view value) {
-    Op op{Op::Kind::set, std::string(section), std::string(key), std::string(value)};
-    return record(std::move(op));
+    return record(Op::Kind::set, section, key, value);
 }
 
 Edit File::remove(std::string_view section, std::string_view key) {
-    Op op{Op::Kind::remove, std::string(section), std::string(key), {}};
-    return record(std::move(op));
+    return record(Op::Kind::remove, section, key, {});
 }
 
 Edit File::remove_section(std::string_view section) {
-    Op op{Op::Kind::remove_section, std::string(section), {}, {}};
-    return record(std::move(op));
+    return record(Op::Kind::remove_section, section, {}, {});
 }
 
 File::Stamp File::Stamp::of(const struct stat& st) {
@@ -368,7 +388,7 @@ std::error_code File::save_document(sk::FileReplacement& replace) {
 }
 
 void File::saved(int written) {
-    log_.clear();
+    clear_log();
     unsaved_ = false;
     struct stat st {};
     if (written >= 0 && ::fstat(written, &st) == 0) {

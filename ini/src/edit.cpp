@@ -3,6 +3,15 @@
 
 namespace ini {
 
+namespace {
+
+// The length of a value as append_encoded() writes it.
+std::size_t encoded_size(std::string_view value, bool quote) {
+    return value.size() + (quote ? 2 : 0);
+}
+
+} // namespace
+
 std::string_view Document::section_name(const Section& section) const {
     if (section.added) {
         return owned_[section.name_off];
@@ -125,43 +134,48 @@ Edit Document::set(std::string_view section_arg, std::string_view key_arg, std::
     }
     Keys& keys = keys_of(s);
     const std::uint32_t k = find_key(keys, name);
-    const std::string encoded = encode_value(value);
+    const bool quote = needs_quotes(value);
     if (k == kNone) {
-        add_key(keys, name, encoded);
-    } else if (!replace_value(keys.list[k], value, encoded)) {
+        add_key(keys, name, value, quote);
+    } else if (!replace_value(keys.list[k], value, quote)) {
         return Edit::unchanged;
     }
     mark_dirty(s);
     return Edit::changed;
 }
 
-bool Document::replace_value(Key& key, std::string_view value, std::string_view encoded) {
+bool Document::replace_value(Key& key, std::string_view value, bool quote) {
     const std::string_view text = line_text(key);
     if (unquote(text.substr(key.value_off, key.value_len)) == value) {
         return false;
     }
+    const std::size_t encoded = encoded_size(value, quote);
     std::string line;
-    line.reserve(text.size() - key.value_len + encoded.size());
-    line.append(text.substr(0, key.value_off))
-        .append(encoded)
-        .append(text.substr(key.value_off + key.value_len));
+    line.reserve(text.size() - key.value_len + encoded);
+    line.append(text.substr(0, key.value_off));
+    append_encoded(line, value, quote);
+    line.append(text.substr(key.value_off + key.value_len));
     if (key.text == kNone) {
         key.text = static_cast<std::uint32_t>(owned_.size());
         owned_.push_back(std::move(line));
     } else {
         owned_[key.text] = std::move(line);
     }
-    key.value_len = static_cast<std::uint32_t>(encoded.size());
+    key.value_len = static_cast<std::uint32_t>(encoded);
     return true;
 }
 
-void Document::add_key(Keys& keys, std::string_view name, std::string_view encoded) {
+void Document::add_key(Keys& keys, std::string_view name, std::string_view value, bool quote) {
     Key key;
     key.name_len = static_cast<std::uint32_t>(name.size());
     key.value_off = key.name_len + 1;
-    key.value_len = static_cast<std::uint32_t>(encoded.size());
+    key.value_len = static_cast<std::uint32_t>(encoded_size(value, quote));
     key.text = static_cast<std::uint32_t>(owned_.size());
-    owned_.push_back(std::string(name).append("=").append(encoded));
+    std::string line;
+    line.reserve(key.value_off + key.value_len);
+    line.append(name).append("=");
+    append_encoded(line, value, quote);
+    owned_.push_back(std::move(line));
     const auto entry = static_cast<std::uint32_t>(keys.list.size());
     keys.list.push_back(key);
     keys.table.put(name, entry, [&](std::uint32_t e) { return key_name(keys.list[e]); });

@@ -26,16 +26,16 @@ std::uint64_t hash_seed() {
 constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15U; // odd: each step is one-to-one
 
 std::uint64_t mix(std::uint64_t h, std::uint64_t word) {
-    h = (h ^ names::lower(word)) * kMultiplier;
+    h = (h ^ words::lower(word)) * kMultiplier;
     return h ^ (h >> 32); // the low bits choose a slot: fold the high ones into them
 }
 
 // The words of a name of more than 16 bytes mixed into h.
 [[gnu::noinline]] std::uint64_t mix_long(std::uint64_t h, const char* p, std::size_t size) {
     for (std::size_t i = 0; i + 8 < size; i += 8) {
-        h = mix(h, names::load8(p + i));
+        h = mix(h, words::load8(p + i));
     }
-    return mix(h, names::load8(p + size - 8)); // may overlap the word before
+    return mix(h, words::load8(p + size - 8)); // may overlap the word before
 }
 
 } // namespace
@@ -45,9 +45,9 @@ std::uint32_t hash_name(std::string_view name) {
     std::uint64_t h = hash_seed() ^ (size * kMultiplier);
     const char* const p = name.data();
     if (size <= 8) {
-        h = mix(h, names::load_short(p, size));
+        h = mix(h, words::load_short(p, size));
     } else if (size <= 16) {
-        h = mix(mix(h, names::load8(p)), names::load8(p + size - 8));
+        h = mix(mix(h, words::load8(p)), words::load8(p + size - 8));
     } else {
         h = mix_long(h, p, size);
     }
@@ -60,12 +60,12 @@ bool long_names_equal(std::string_view a, std::string_view b) {
     // Whole words, then the last eight bytes (which may overlap the words before them).
     const std::size_t size = a.size();
     for (std::size_t i = 0; i + 8 < size; i += 8) {
-        if (names::lower(names::load8(a.data() + i)) != names::lower(names::load8(b.data() + i))) {
+        if (words::lower(words::load8(a.data() + i)) != words::lower(words::load8(b.data() + i))) {
             return false;
         }
     }
-    return names::lower(names::load8(a.data() + size - 8)) ==
-           names::lower(names::load8(b.data() + size - 8));
+    return words::lower(words::load8(a.data() + size - 8)) ==
+           words::lower(words::load8(b.data() + size - 8));
 }
 
 } // namespace ini

@@ -191,8 +191,8 @@ struct Document::Section {
     std::uint32_t end = 0;        // offset of the next header line, or the size
     std::uint32_t name_off = 0;   // the name: bytes_ offset, or owned_ index for added sections
     std::uint32_t name_len = 0;
-    std::uint32_t next_copy = kNone; // the next section of the same name (parsed sections)
-    std::uint32_t hash = 0;          // hash_name() of the name (parsed sections)
+    std::uint32_t next_copy = kNone;    // the next section of the same name (parsed sections)
+    std::uint32_t hash = 0;             // hash_name() of the name (parsed sections)
     mutable std::uint32_t keys = kNone; // keys_ index of its keys, once asked about
     bool added = false;
     bool deleted = false;

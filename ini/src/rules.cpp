@@ -1,6 +1,7 @@
 #include "sk/ini/rules.h"
 
 #include "sk/base/ascii.h"
+#include "words.h"
 
 #include <algorithm>
 
@@ -12,10 +13,44 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// One plain loop: every value written is checked, and find_first_of costs a search per byte.
+bool is_line_break_or_nul(char c) {
+    return c == '\n' || c == '\r' || c == '\0';
+}
+
+// Whether a word of text holds one: none does when none of its bytes is below CR, the highest.
+bool has_line_break_or_nul(std::uint64_t word) {
+    if (!words::has_below(word, '\r' + 1)) {
+        return false;
+    }
+    for (int i = 0; i < 8; ++i, word >>= 8) {
+        if (is_line_break_or_nul(static_cast<char>(word & 0xFFU))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Eight bytes at a time, as every name and value written is checked.
 bool has_line_break_or_nul(std::string_view text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return c == '\n' || c == '\r' || c == '\0'; });
+    const char* const p = text.data();
+    const std::size_t size = text.size();
+    if (size < 4) {
+        for (const char c : text) {
+            if (is_line_break_or_nul(c)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (size <= 8) {
+        return has_line_break_or_nul(words::load_short(p, size));
+    }
+    for (std::size_t i = 0; i + 8 < size; i += 8) {
+        if (has_line_break_or_nul(words::load8(p + i))) {
+            return true;
+        }
+    }
+    return has_line_break_or_nul(words::load8(p + size - 8)); // may overlap the word before
 }
 
 } // namespace
@@ -53,15 +88,16 @@ bool is_valid_value(std::string_view value) {
     return !has_line_break_or_nul(value);
 }
 
+bool needs_quotes(std::string_view value) {
+    return !value.empty() && (is_blank(value.front()) || is_blank(value.back()) ||
+                              unquote(value).size() != value.size());
+}
+
 std::string encode_value(std::string_view value) {
-    const bool quote = !value.empty() && (is_blank(value.front()) || is_blank(value.back()) ||
-                                          unquote(value).size() != value.size());
-    if (!quote) {
-        return std::string(value);
-    }
+    const bool quote = needs_quotes(value);
     std::string out;
-    out.reserve(value.size() + 2);
-    out.append("\"").append(value).append("\"");
+    out.reserve(value.size() + (quote ? 2 : 0));
+    append_encoded(out, value, quote);
     return out;
 }
 

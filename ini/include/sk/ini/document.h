@@ -132,9 +132,10 @@ class Document {
     std::string_view line_text(const Key& key) const;
     std::string_view key_name(const Key& key) const;
     std::uint32_t add_section(std::string_view name);
-    void add_key(Keys& keys, std::string_view name, std::string_view encoded);
-    // Gives key the value (written as encoded); false when it already reads as value.
-    bool replace_value(Key& key, std::string_view value, std::string_view encoded);
+    // Adds the key and its value, written in quotes when quote is set (needs_quotes()).
+    void add_key(Keys& keys, std::string_view name, std::string_view value, bool quote);
+    // Gives key the value (in quotes when quote is set); false when it already reads as value.
+    bool replace_value(Key& key, std::string_view value, bool quote);
     void mark_dirty(std::uint32_t section);
     void write_parsed_section(Writer& out, std::uint32_t section) const;
     void write_added_section(Writer& out, std::uint32_t section) const;

@@ -105,9 +105,10 @@ class File {
     std::error_code save();
 
   private:
+    // A recorded edit; its texts (section, key, value, one after another) are in log_text_.
     struct Op {
         enum class Kind : std::uint8_t { set, remove, remove_section } kind;
-        std::string section, key, value;
+        std::size_t at, section, key, value; // offset and lengths of the texts
     };
     struct Stamp {
         bool known = false;    // false: read the file at the next refresh
@@ -128,7 +129,10 @@ class File {
     // Closes the held file and clears the stamp: the next refresh() reads the file.
     void forget();
     Edit apply(const Op& op);
-    Edit record(Op op);
+    // Applies the edit and records it when it changed the document.
+    Edit record(Op::Kind kind, std::string_view section, std::string_view key,
+                std::string_view value);
+    void clear_log();
     // Reads the file open as fd, described by st, and rebuilds the document from it; EFBIG for
     // 4 GiB or more, found from st before anything is read.
     std::error_code load(int fd, const struct stat& st);
@@ -148,6 +152,7 @@ class File {
     std::string path_;
     Document document_;
     std::vector<Op> log_;
+    std::string log_text_; // one buffer for the texts of every edit in the log
     Stamp stamp_;
     bool unsaved_ = false; // the document differs from the file last read or written
     int held_ = -1;        // the file last read or written, open

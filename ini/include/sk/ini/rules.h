@@ -27,6 +27,16 @@ bool is_valid_value(std::string_view value);
 // The text to write after `=` so that the line reads back as value: value itself, or value in
 // double quotes when its outer blanks or outer quotes would otherwise be lost.
 std::string encode_value(std::string_view value);
+// The same in parts, for a line built without a string for the value: whether the value goes
+// in quotes, and the value appended to line, in quotes when quote is set.
+bool needs_quotes(std::string_view value);
+inline void append_encoded(std::string& line, std::string_view value, bool quote) {
+    if (quote) {
+        line.append(1, '"').append(value).append(1, '"');
+    } else {
+        line.append(value);
+    }
+}
 
 // Reads a value as an unsigned 32-bit number: leading blanks, an optional sign, a `0x` prefix
 // for hexadecimal, then digits up to the first other character; no digits give 0, a minus sign
