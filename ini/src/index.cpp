@@ -264,17 +264,19 @@ Document::Keys& Document::keys_of(std::uint32_t index) const {
     return keys_[section.keys];
 }
 
+// The key lines of the section, then their names in the table, sized once for them all.
 void Document::parse_keys(const Section& section, Keys& keys) const {
     const char* const begin = bytes_.get();
     const char* const end = begin + section.end;
-    const auto name_of = [&keys, this](std::uint32_t e) { return key_name(keys.list[e]); };
     LineEnds line_ends;
-    CopyChains copies;
+    NextByte nul('\0'); // a NUL ends the part of its line that is read
     keys.anchor = section.body;
     for (const char* p = begin + section.body; p < end;) {
-        const char* line_end = begin + line_ends.after(begin, p - begin, section.end);
+        const auto at = static_cast<std::size_t>(p - begin);
+        const char* line_end = begin + line_ends.after(begin, at, section.end);
         const std::uint32_t eol = line_ending_length(line_end, end);
-        if (const auto found = read_key_line(std::string_view(p, line_end - p))) {
+        const char* const text_end = std::min(line_end, begin + nul.after(begin, at, section.end));
+        if (const auto found = read_key_text(std::string_view(p, text_end - p))) {
             const auto offset = [p](std::string_view part) {
                 return static_cast<std::uint32_t>(part.data() - p);
             };
@@ -286,15 +288,19 @@ void Document::parse_keys(const Section& section, Keys& keys) const {
             key.value_off = offset(found->value);
             key.value_len = static_cast<std::uint32_t>(found->value.size());
             key.eol = static_cast<std::uint8_t>(eol);
-            const auto entry = static_cast<std::uint32_t>(keys.list.size());
             keys.list.push_back(key);
-            const std::string_view name = key_name(key);
-            copies.add(keys.list, keys.table.add(name, hash_name(name), entry, name_of), entry);
             keys.anchor = static_cast<std::uint32_t>(line_end - begin) + eol;
         }
         p = line_end + eol;
     }
     keys.parsed = static_cast<std::uint32_t>(keys.list.size());
+    const auto name_of = [&keys, this](std::uint32_t e) { return key_name(keys.list[e]); };
+    keys.table.reserve(keys.parsed);
+    CopyChains copies;
+    for (std::uint32_t e = 0; e < keys.parsed; ++e) {
+        const std::string_view name = name_of(e);
+        copies.add(keys.list, keys.table.add(name, hash_name(name), e, name_of), e);
+    }
 }
 
 } // namespace ini

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <string_view>
 #include <vector>
 
@@ -29,40 +30,43 @@ inline const char* find_byte(const char* p, const char* end, char c) {
     return found != nullptr ? static_cast<const char*>(found) : end;
 }
 
-// Finds line ends front to back, in bytes that may still grow (a file read piece by piece) and
-// move (a buffer that grew). The next LF and the next CR are each kept until passed, and bytes
-// searched once are not searched again: a file is searched once, however its lines end.
+// Finds one byte front to back, in bytes that may still grow (a file read piece by piece) and
+// move (a buffer that grew). The next one is kept until passed, and bytes searched once are not
+// searched again.
+class NextByte {
+  public:
+    explicit NextByte(char c) : c_(c) {}
+
+    // The offset of the first c in bytes[from, limit), or limit; neither from nor limit may go
+    // back from call to call.
+    std::size_t after(const char* bytes, std::size_t from, std::size_t limit) {
+        if (found_ && at_ >= from) {
+            return at_;
+        }
+        const char* const at = find_byte(bytes + std::max(from, at_), bytes + limit, c_);
+        at_ = static_cast<std::size_t>(at - bytes);
+        found_ = at_ != limit;
+        return at_;
+    }
+
+  private:
+    char c_;
+    bool found_ = false;
+    std::size_t at_ = 0; // where c was found, or how far none was (bytes before it are done)
+};
+
+// Finds line ends as NextByte finds a byte: the next LF and the next CR are each kept until
+// passed, so a file is searched once, however its lines end.
 class LineEnds {
   public:
-    // The offset of the first CR or LF in bytes[from, limit), or limit; neither from nor limit
-    // may go back from call to call.
+    // The offset of the first CR or LF in bytes[from, limit), or limit.
     std::size_t after(const char* bytes, std::size_t from, std::size_t limit) {
         return std::min(lf_.after(bytes, from, limit), cr_.after(bytes, from, limit));
     }
 
   private:
-    class Next {
-      public:
-        explicit Next(char c) : c_(c) {}
-
-        std::size_t after(const char* bytes, std::size_t from, std::size_t limit) {
-            if (found_ && at_ >= from) {
-                return at_;
-            }
-            const char* const at = find_byte(bytes + std::max(from, at_), bytes + limit, c_);
-            at_ = static_cast<std::size_t>(at - bytes);
-            found_ = at_ != limit;
-            return at_;
-        }
-
-      private:
-        char c_;
-        bool found_ = false;
-        std::size_t at_ = 0; // where c was found, or how far none was (bytes before it are done)
-    };
-
-    Next lf_{'\n'};
-    Next cr_{'\r'};
+    NextByte lf_{'\n'};
+    NextByte cr_{'\r'};
 };
 
 inline std::uint32_t line_ending_length(const char* at, const char* end) {
@@ -220,12 +224,20 @@ struct Document::Keys {
 };
 // Links the copies of a name found while parsing, in file order. Appending to a chain goes
 // through the chain's last copy, so a name repeated n times costs n steps, not n * n / 2.
+// Most names stand once: nothing is kept until a second copy turns up.
 class CopyChains {
   public:
-    // Records entry, the newest parsed one; first is the first copy of its name, or kNone when
-    // entry is the first copy itself.
+    // Records entry, the newest parsed one, numbered from 0 in file order; first is the first
+    // copy of its name, or kNone when entry is the first copy itself.
     template <typename Entry>
     void add(std::vector<Entry>& entries, std::uint32_t first, std::uint32_t entry) {
+        if (last_.empty()) {
+            if (first == kNone) {
+                return;
+            }
+            last_.resize(entry); // each entry so far is its chain's last copy
+            std::iota(last_.begin(), last_.end(), 0U);
+        }
         last_.push_back(entry);
         if (first != kNone) {
             entries[last_[first]].next_copy = entry;

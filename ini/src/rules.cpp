@@ -134,16 +134,26 @@ std::optional<std::uint32_t> parse_number(std::string_view value) {
 }
 
 std::optional<KeyLine> read_key_line(std::string_view line) {
-    const std::string_view text = line.substr(0, line.find('\0'));
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos || text[first] == ';') {
+    return read_key_text(line.substr(0, line.find('\0')));
+}
+
+std::optional<KeyLine> read_key_text(std::string_view text) {
+    std::size_t first = 0;
+    while (first < text.size() && is_blank(text[first])) {
+        ++first;
+    }
+    if (first == text.size() || text[first] == ';') {
         return std::nullopt;
     }
     const std::size_t equals = text.find('=', first);
     if (equals == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::string_view name = trim(text.substr(first, equals - first));
+    // The name starts at a byte that is not blank: only its end is trimmed.
+    std::string_view name = text.substr(first, equals - first);
+    while (!name.empty() && is_blank(name.back())) {
+        name.remove_suffix(1);
+    }
     if (name.empty()) {
         return std::nullopt;
     }

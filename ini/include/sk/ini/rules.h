@@ -54,5 +54,7 @@ struct KeyLine {
 // Nothing for a comment (`;` first after blanks), a line without `=` and a line with an empty key
 // name. A NUL ends the part of the line that is read.
 std::optional<KeyLine> read_key_line(std::string_view line);
+// The same for the part of a line that is read, up to its first NUL.
+std::optional<KeyLine> read_key_text(std::string_view text);
 
 } // namespace ini
