@@ -31,9 +31,22 @@ std::string_view Document::key_name(const Key& key) const {
 }
 
 std::uint32_t Document::find_section(std::string_view trimmed) const {
+    // The section found last, when it is asked for again: edits and queries come section by
+    // section. It is still the one the table gives for its name while it is not removed, as
+    // only a removed section's name is given to another (add_section).
+    if (last_found_ != kNone) {
+        const Section& last = sections_[last_found_];
+        if (!last.deleted && names_equal(section_name(last), trimmed)) {
+            return last_found_;
+        }
+    }
     const std::uint32_t i = section_table_->find(
         trimmed, [this](std::uint32_t e) { return section_name(sections_[e]); });
-    return (i == kNone || sections_[i].deleted) ? kNone : i;
+    if (i == kNone || sections_[i].deleted) {
+        return kNone;
+    }
+    last_found_ = i;
+    return i;
 }
 
 std::uint32_t Document::find_key(const Keys& keys, std::string_view trimmed) const {

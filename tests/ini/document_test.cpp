@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -393,6 +394,50 @@ TEST(DocumentEdit, RemovesWholeSections) {
     Document bom("\xEF\xBB\xBF[s]\nk=1\n[t]\n");
     EXPECT_EQ(bom.remove_section("s"), Edit::changed);
     EXPECT_EQ(bom.serialize(), "\xEF\xBB\xBF[t]\n");
+}
+
+// Edits and reads come section by section, and the section found last is found again by its
+// name alone: each step here asks for the section of the step before (in another spelling),
+// after it was removed or added anew, and every read must see what the name stands for now.
+TEST(DocumentEdit, SectionAskedForAgainIsTheOneItsNameStandsForNow) {
+    struct Step {
+        const char* what;
+        std::function<Edit(Document&)> edit;
+        Edit result;
+        std::string section, key;
+        std::optional<std::string> expected; // doc.get(section, key) after the edit
+    };
+    const auto set = [](const char* s, const char* k, const char* v) {
+        return [=](Document& d) { return d.set(s, k, v); };
+    };
+    const auto remove_section = [](const char* s) {
+        return [=](Document& d) { return d.remove_section(s); };
+    };
+    const auto remove = [](const char* s, const char* k) {
+        return [=](Document& d) { return d.remove(s, k); };
+    };
+    const std::vector<Step> steps = {
+        {"first copy read", set("t", "j", "0"), Edit::changed, "S", "k", "1"},
+        {"first copy edited", set("s", "k", "2"), Edit::changed, "S", "k", "2"},
+        {"every copy removed", remove_section("S"), Edit::changed, "s", "k", std::nullopt},
+        {"removed section not there", set("t", "j", "1"), Edit::changed, "s", "j", std::nullopt},
+        {"removed section not removed again", remove_section("s"), Edit::unchanged, "s", "k",
+         std::nullopt},
+        {"section added anew", set("S", "k", "3"), Edit::changed, "s", "k", "3"},
+        {"new section edited", set("s", "j", "4"), Edit::changed, "S", "j", "4"},
+        {"new section key removed", remove("s", "k"), Edit::changed, "s", "k", std::nullopt},
+        {"other section between", set("t", "k", "5"), Edit::changed, "s", "j", "4"},
+        {"new section removed", remove_section("s"), Edit::changed, "S", "j", std::nullopt},
+        {"and added once more", set("s", "k", "6"), Edit::changed, "s", "k", "6"},
+        {"section removed after reads of another", remove_section("T"), Edit::changed, "t", "j",
+         std::nullopt},
+    };
+    Document doc("[s]\nk=1\n[t]\nj=t\n[S]\nk=x\nj=y\n");
+    for (const Step& step : steps) {
+        ASSERT_EQ(step.edit(doc), step.result) << step.what;
+        ASSERT_EQ(value_of(doc, step.section, step.key), step.expected) << step.what;
+    }
+    EXPECT_EQ(doc.serialize(), "[s]\nk=6\n");
 }
 
 TEST(DocumentEdit, EditsThatChangeNothingLeaveTheDocumentUnmodified) {

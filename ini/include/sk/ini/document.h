@@ -149,6 +149,7 @@ class Document {
     std::vector<Section> sections_;
     std::uint32_t parsed_sections_ = 0;
     std::unique_ptr<NameTable> section_table_;
+    mutable std::uint32_t last_found_ = 0xFFFFFFFFU; // the section find_section() found last
     // Key index of each section asked about so far (Section::keys), built lazily (hence mutable).
     mutable std::vector<Keys> keys_;
     // Text of rewritten and added lines and of added section names; a deque keeps them in place.
