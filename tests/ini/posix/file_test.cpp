@@ -736,4 +736,26 @@ TEST(FileRefresh, ReadsChangesOnDiskAndKeepsPendingEdits) {
     EXPECT_EQ(file.refresh(), sk::from_errno(EISDIR));
 }
 
+// An edit's texts may be views of the document it edits (a name it lists, a value read from it)
+// that the edit itself frees: they are kept as given, and applied again as given when the file
+// changed on disk.
+TEST(FileRefresh, EditsGivenTextsOfTheDocumentItselfApplyAgainAsGiven) {
+    scratch::Dir dir;
+    const std::string path = dir / "a.ini";
+    scratch::write(path, "[s]\nthe first key=1\nj=2\n");
+    File file(path);
+    ASSERT_EQ(file.refresh(), std::error_code());
+    // Long enough that each rewritten line has memory of its own, which a rewrite frees.
+    ASSERT_EQ(file.set("s", "the first key", "a first value"), Edit::changed);
+    ASSERT_EQ(file.set("s", file.document().keys("s")[0], "a second value"), Edit::changed);
+    ASSERT_EQ(file.set("s", "j", *file.document().get("s", "the first key")), Edit::changed);
+    ASSERT_EQ(file.set("s", "the first key", file.document().keys("s")[0]), Edit::changed);
+    const std::string edited = "[s]\nthe first key=the first key\nj=a second value\n";
+    EXPECT_EQ(file.document().serialize(), edited);
+
+    scratch::write(path, "[s]\nthe first key=1\nj=2\n[t]\n");
+    ASSERT_EQ(file.refresh(), std::error_code());
+    EXPECT_EQ(file.document().serialize(), edited + "[t]\n");
+}
+
 } // namespace
