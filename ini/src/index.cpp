@@ -271,6 +271,10 @@ void Document::parse_keys(const Section& section, Keys& keys) const {
     LineEnds line_ends;
     NextByte nul('\0'); // a NUL ends the part of its line that is read
     keys.anchor = section.body;
+    // Room for a key line of every 24 bytes, which a line with a name and a value of a few
+    // words passes: the list is not grown line by line, and takes at most about 1.3 bytes
+    // (a Key's 32 to 24) for each byte of the section.
+    keys.list.reserve((section.end - section.body) / 24 + 1);
     for (const char* p = begin + section.body; p < end;) {
         const auto at = static_cast<std::size_t>(p - begin);
         const char* line_end = begin + line_ends.after(begin, at, section.end);
