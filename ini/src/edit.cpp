@@ -12,24 +12,6 @@ std::size_t encoded_size(std::string_view value, bool quote) {
 
 } // namespace
 
-std::string_view Document::section_name(const Section& section) const {
-    if (section.added) {
-        return owned_[section.name_off];
-    }
-    return bytes().substr(section.name_off, section.name_len);
-}
-
-std::string_view Document::line_text(const Key& key) const {
-    if (key.text != kNone) {
-        return owned_[key.text];
-    }
-    return bytes().substr(key.line, key.len);
-}
-
-std::string_view Document::key_name(const Key& key) const {
-    return line_text(key).substr(key.name_off, key.name_len);
-}
-
 std::uint32_t Document::find_section(std::string_view trimmed) const {
     // The section found last, when it is asked for again: edits and queries come section by
     // section. It is still the one the table gives for its name while it is not removed, as
@@ -49,10 +31,25 @@ std::uint32_t Document::find_section(std::string_view trimmed) const {
     return i;
 }
 
-std::uint32_t Document::find_key(const Keys& keys, std::string_view trimmed) const {
+std::uint32_t Document::find_key(Keys& keys, std::string_view trimmed) const {
+    // The key after the one found last, when it is asked for: keys are read (and written) in
+    // the order they are listed. It is the one the table gives for its name when it is its
+    // name's entry and not removed, as only a removed key's name is given to another (add_key).
+    const std::uint32_t next = keys.last_found + 1; // 0 when none was found
+    if (next < keys.list.size()) {
+        const Key& key = keys.list[next];
+        if (key.first && !key.deleted && names_equal(key_name(key), trimmed)) {
+            keys.last_found = next;
+            return next;
+        }
+    }
     const std::uint32_t i =
         keys.table.find(trimmed, [&](std::uint32_t e) { return key_name(keys.list[e]); });
-    return (i == kNone || keys.list[i].deleted) ? kNone : i;
+    if (i == kNone || keys.list[i].deleted) {
+        return kNone;
+    }
+    keys.last_found = i;
+    return i;
 }
 
 void Document::each_section(const std::function<bool(std::string_view)>& visit) const {
@@ -106,7 +103,7 @@ std::optional<std::string_view> Document::get(std::string_view section,
     if (s == kNone) {
         return std::nullopt;
     }
-    const Keys& keys = keys_of(s);
+    Keys& keys = keys_of(s);
     const std::uint32_t k = find_key(keys, trim(key));
     if (k == kNone) {
         return std::nullopt;
@@ -190,8 +187,10 @@ void Document::add_key(Keys& keys, std::string_view name, std::string_view value
     append_encoded(line, value, quote);
     owned_.push_back(std::move(line));
     const auto entry = static_cast<std::uint32_t>(keys.list.size());
+    key.first = true; // the name's copies are all removed, or there is none
     keys.list.push_back(key);
     keys.table.put(name, entry, [&](std::uint32_t e) { return key_name(keys.list[e]); });
+    keys.last_found = entry; // none follows it yet: the next lookup goes to the table at once
 }
 
 Edit Document::remove(std::string_view section, std::string_view key) {

@@ -303,7 +303,9 @@ void Document::parse_keys(const Section& section, Keys& keys) const {
     CopyChains copies;
     for (std::uint32_t e = 0; e < keys.parsed; ++e) {
         const std::string_view name = name_of(e);
-        copies.add(keys.list, keys.table.add(name, hash_name(name), e, name_of), e);
+        const std::uint32_t first = keys.table.add(name, hash_name(name), e, name_of);
+        keys.list[e].first = first == kNone;
+        copies.add(keys.list, first, e);
     }
 }
 

@@ -214,6 +214,7 @@ struct Document::Key {
     std::uint32_t next_copy = kNone; // the next key of the same name in the section
     std::uint8_t eol = 0;            // length of the line ending (parsed keys)
     bool deleted = false;
+    bool first = false; // the table's entry for its name: its first copy, or added in its place
 };
 
 struct Document::Keys {
@@ -221,7 +222,27 @@ struct Document::Keys {
     NameTable table;          // name -> first copy
     std::uint32_t parsed = 0; // list[0, parsed) were parsed
     std::uint32_t anchor = 0; // where added keys go: after the last parsed key line or the header
+    std::uint32_t last_found = kNone; // the key find_key() found last
 };
+// The names and lines of the records, inline: every lookup asks for some.
+inline std::string_view Document::section_name(const Section& section) const {
+    if (section.added) {
+        return owned_[section.name_off];
+    }
+    return bytes().substr(section.name_off, section.name_len);
+}
+
+inline std::string_view Document::line_text(const Key& key) const {
+    if (key.text != kNone) {
+        return owned_[key.text];
+    }
+    return bytes().substr(key.line, key.len);
+}
+
+inline std::string_view Document::key_name(const Key& key) const {
+    return line_text(key).substr(key.name_off, key.name_len);
+}
+
 // Links the copies of a name found while parsing, in file order. Appending to a chain goes
 // through the chain's last copy, so a name repeated n times costs n steps, not n * n / 2.
 // Most names stand once: nothing is kept until a second copy turns up.

@@ -396,48 +396,103 @@ TEST(DocumentEdit, RemovesWholeSections) {
     EXPECT_EQ(bom.serialize(), "\xEF\xBB\xBF[t]\n");
 }
 
-// Edits and reads come section by section, and the section found last is found again by its
-// name alone: each step here asks for the section of the step before (in another spelling),
-// after it was removed or added anew, and every read must see what the name stands for now.
-TEST(DocumentEdit, SectionAskedForAgainIsTheOneItsNameStandsForNow) {
-    struct Step {
-        const char* what;
-        std::function<Edit(Document&)> edit;
-        Edit result;
-        std::string section, key;
-        std::optional<std::string> expected; // doc.get(section, key) after the edit
-    };
-    const auto set = [](const char* s, const char* k, const char* v) {
-        return [=](Document& d) { return d.set(s, k, v); };
-    };
-    const auto remove_section = [](const char* s) {
-        return [=](Document& d) { return d.remove_section(s); };
-    };
-    const auto remove = [](const char* s, const char* k) {
-        return [=](Document& d) { return d.remove(s, k); };
-    };
-    const std::vector<Step> steps = {
-        {"first copy read", set("t", "j", "0"), Edit::changed, "S", "k", "1"},
-        {"first copy edited", set("s", "k", "2"), Edit::changed, "S", "k", "2"},
-        {"every copy removed", remove_section("S"), Edit::changed, "s", "k", std::nullopt},
-        {"removed section not there", set("t", "j", "1"), Edit::changed, "s", "j", std::nullopt},
-        {"removed section not removed again", remove_section("s"), Edit::unchanged, "s", "k",
-         std::nullopt},
-        {"section added anew", set("S", "k", "3"), Edit::changed, "s", "k", "3"},
-        {"new section edited", set("s", "j", "4"), Edit::changed, "S", "j", "4"},
-        {"new section key removed", remove("s", "k"), Edit::changed, "s", "k", std::nullopt},
-        {"other section between", set("t", "k", "5"), Edit::changed, "s", "j", "4"},
-        {"new section removed", remove_section("s"), Edit::changed, "S", "j", std::nullopt},
-        {"and added once more", set("s", "k", "6"), Edit::changed, "s", "k", "6"},
-        {"section removed after reads of another", remove_section("T"), Edit::changed, "t", "j",
-         std::nullopt},
-    };
-    Document doc("[s]\nk=1\n[t]\nj=t\n[S]\nk=x\nj=y\n");
-    for (const Step& step : steps) {
+// Edits and reads come section by section and key by key, and the section found last is found
+// again by its name alone, as is the key after the key found last: each step here asks for the
+// section or the key next to the one of the step before (in another spelling), after it was
+// removed or added anew or where a later copy of another name stands, and every read must see
+// what the name stands for now.
+struct NextStep {
+    const char* what;
+    std::function<Edit(Document&)> edit;
+    Edit result;
+    std::vector<std::pair<std::string, std::string>> reads; // section and key, read in order
+    std::vector<std::optional<std::string>> expected;
+};
+
+std::function<Edit(Document&)> setting(const char* s, const char* k, const char* v) {
+    return [=](Document& d) { return d.set(s, k, v); };
+}
+
+std::function<Edit(Document&)> removing(const char* s, const char* k) {
+    return [=](Document& d) { return d.remove(s, k); };
+}
+
+std::function<Edit(Document&)> removing_section(const char* s) {
+    return [=](Document& d) { return d.remove_section(s); };
+}
+
+void run(const char* file, const std::vector<NextStep>& steps, const std::string& after) {
+    Document doc(file);
+    for (const NextStep& step : steps) {
         ASSERT_EQ(step.edit(doc), step.result) << step.what;
-        ASSERT_EQ(value_of(doc, step.section, step.key), step.expected) << step.what;
+        for (std::size_t i = 0; i < step.reads.size(); ++i) {
+            const auto& [section, key] = step.reads[i];
+            ASSERT_EQ(value_of(doc, section, key), step.expected[i])
+                << step.what << ": [" << section << "] " << key;
+        }
     }
-    EXPECT_EQ(doc.serialize(), "[s]\nk=6\n");
+    EXPECT_EQ(doc.serialize(), after);
+}
+
+TEST(DocumentEdit, SectionAskedForAgainIsTheOneItsNameStandsForNow) {
+    const std::optional<std::string> none;
+    run("[s]\nk=1\n[t]\nj=t\n[S]\nk=x\nj=y\n",
+        {
+            {"first copy read", setting("t", "j", "0"), Edit::changed, {{"S", "k"}}, {"1"}},
+            {"first copy edited", setting("s", "k", "2"), Edit::changed, {{"S", "k"}}, {"2"}},
+            {"every copy removed", removing_section("S"), Edit::changed, {{"s", "k"}}, {none}},
+            {"removed section not there",
+             setting("t", "j", "1"),
+             Edit::changed,
+             {{"s", "j"}},
+             {none}},
+            {"not removed again", removing_section("s"), Edit::unchanged, {{"s", "k"}}, {none}},
+            {"section added anew", setting("S", "k", "3"), Edit::changed, {{"s", "k"}}, {"3"}},
+            {"new section edited", setting("s", "j", "4"), Edit::changed, {{"S", "j"}}, {"4"}},
+            {"new section's key removed", removing("s", "k"), Edit::changed, {{"s", "k"}}, {none}},
+            {"other section between", setting("t", "k", "5"), Edit::changed, {{"s", "j"}}, {"4"}},
+            {"new section removed", removing_section("s"), Edit::changed, {{"S", "j"}}, {none}},
+            {"and added once more", setting("s", "k", "6"), Edit::changed, {{"s", "k"}}, {"6"}},
+            {"removed after reads of another",
+             removing_section("T"),
+             Edit::changed,
+             {{"t", "j"}},
+             {none}},
+        },
+        "[s]\nk=6\n");
+}
+
+TEST(DocumentEdit, KeyAfterTheOneFoundLastIsTheOneItsNameStandsForNow) {
+    const std::optional<std::string> none;
+    run("[s]\na=1\nb=2\nB=3\nc=4\n",
+        {
+            {"a later copy stands after the first",
+             setting("t", "x", "0"),
+             Edit::changed,
+             {{"s", "a"}, {"s", "B"}, {"s", "b"}, {"s", "c"}},
+             {"1", "2", "2", "4"}},
+            {"every copy removed",
+             removing("s", "b"),
+             Edit::changed,
+             {{"s", "a"}, {"s", "b"}},
+             {"1", none}},
+            {"added anew at the end",
+             setting("s", "B", "5"),
+             Edit::changed,
+             {{"s", "a"}, {"s", "b"}, {"s", "c"}},
+             {"1", "5", "4"}},
+            {"key after an added one",
+             setting("s", "d", "6"),
+             Edit::changed,
+             {{"s", "b"}, {"s", "d"}, {"s", "a"}},
+             {"5", "6", "1"}},
+            {"removed, after the key before it was read",
+             removing("s", "B"),
+             Edit::changed,
+             {{"s", "a"}, {"s", "b"}, {"s", "c"}},
+             {"1", none, "4"}},
+        },
+        "[s]\na=1\nc=4\nd=6\n[t]\nx=0\n");
 }
 
 TEST(DocumentEdit, EditsThatChangeNothingLeaveTheDocumentUnmodified) {

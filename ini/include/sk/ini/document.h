@@ -127,7 +127,7 @@ class Document {
     std::uint32_t find_section(std::string_view trimmed) const;
     Keys& keys_of(std::uint32_t section) const;
     void parse_keys(const Section& section, Keys& keys) const;
-    std::uint32_t find_key(const Keys& keys, std::string_view trimmed) const;
+    std::uint32_t find_key(Keys& keys, std::string_view trimmed) const;
     std::string_view section_name(const Section& section) const;
     std::string_view line_text(const Key& key) const;
     std::string_view key_name(const Key& key) const;
