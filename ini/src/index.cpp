@@ -272,9 +272,9 @@ void Document::parse_keys(const Section& section, Keys& keys) const {
     NextByte nul('\0'); // a NUL ends the part of its line that is read
     keys.anchor = section.body;
     // Room for a key line of every 24 bytes, which a line with a name and a value of a few
-    // words passes: the list is not grown line by line, and takes at most about 1.3 bytes
-    // (a Key's 32 to 24) for each byte of the section.
-    keys.list.reserve((section.end - section.body) / 24 + 1);
+    // words passes, so that a small section's list is not grown line by line; a large one's
+    // grows as it needs, so that long lines cannot make it ask for much more than it uses.
+    keys.list.reserve(std::min<std::size_t>((section.end - section.body) / 24 + 1, 4096));
     for (const char* p = begin + section.body; p < end;) {
         const auto at = static_cast<std::size_t>(p - begin);
         const char* line_end = begin + line_ends.after(begin, at, section.end);
