@@ -13,6 +13,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -218,19 +219,6 @@ Opened find(Registry& r, LPCSTR name, bool create) {
     return opened;
 }
 
-// The file in memory that name stands for, to flush or discard: the one it resolves to or, when
-// it no longer resolves (its directory went away), the one it stood for when last used.
-Opened find_edited(Registry& r, LPCSTR name) {
-    Opened opened = find(r, name, false);
-    if (opened.error && opened.last_error != ERROR_INVALID_PARAMETER) {
-        if (const auto known = r.names.find(std::string(name)); known != r.names.end()) {
-            opened.entry = known->second.entry;
-            opened.file = opened.entry->file.get();
-        }
-    }
-    return opened;
-}
-
 // What name stood for when last used, or null.
 Known* known_name(Registry& r, LPCSTR name) {
     for (const auto& [text, known] : r.recent) {
@@ -258,17 +246,40 @@ bool still_current(const Known& known) {
     return ::stat(known.posix.c_str(), &st) == 0 && file.unchanged(st);
 }
 
+// The file name stands for without resolving it: the one it stood for when last used, when
+// that is still there as it was read (see Watch: no other change of what a name resolves to is
+// looked for). False when name needs resolving.
+bool known_current(Registry& r, LPCSTR name, Opened& opened) {
+    Known* const known = name != nullptr ? known_name(r, name) : nullptr;
+    if (known == nullptr || !still_current(*known)) {
+        return false;
+    }
+    opened.entry = known->entry;
+    opened.file = opened.entry->file.get();
+    opened.path = known->path;
+    return true;
+}
+
+// The file in memory that name stands for, to flush or discard: the one it resolves to or, when
+// it no longer resolves (its directory went away), the one it stood for when last used.
+Opened find_edited(Registry& r, LPCSTR name) {
+    if (Opened known; known_current(r, name, known)) {
+        return known;
+    }
+    Opened opened = find(r, name, false);
+    if (opened.error && opened.last_error != ERROR_INVALID_PARAMETER) {
+        if (const auto known = r.names.find(std::string(name)); known != r.names.end()) {
+            opened.entry = known->second.entry;
+            opened.file = opened.entry->file.get();
+        }
+    }
+    return opened;
+}
+
 // Resolves name and brings its file up to date, for a read or an edit.
 Opened open(Registry& r, LPCSTR name) {
-    if (name != nullptr) {
-        Known* const known = known_name(r, name);
-        if (known != nullptr && still_current(*known)) {
-            Opened opened;
-            opened.entry = known->entry;
-            opened.file = opened.entry->file.get();
-            opened.path = known->path;
-            return opened;
-        }
+    if (Opened known; known_current(r, name, known)) {
+        return known;
     }
     Opened opened = find(r, name, true);
     if (opened.file == nullptr) {
@@ -365,15 +376,19 @@ class ListFill {
   public:
     ListFill(LPSTR out, DWORD size) : out_(out), size_(size) {}
 
-    // Returns false once the list is known not to fit.
+    // Returns false once the list is known not to fit: then as much of name as fits (one byte
+    // kept for the closing NUL) is there, for finish() to close.
     bool add(std::string_view name) {
-        for (std::size_t i = 0; i <= name.size(); ++i) {
-            if (used_ + 1 >= size_) {
-                over_ = true;
-                return false;
-            }
-            out_[used_++] = i < name.size() ? name[i] : '\0';
+        const std::size_t room = size_ > used_ + 1 ? size_ - used_ - 1 : 0;
+        if (name.size() + 1 > room) {
+            std::memcpy(out_ + used_, name.data(), std::min(name.size(), room));
+            used_ = size_ > 0 ? size_ - 1 : 0;
+            over_ = true;
+            return false;
         }
+        std::memcpy(out_ + used_, name.data(), name.size());
+        used_ += static_cast<DWORD>(name.size());
+        out_[used_++] = '\0';
         return true;
     }
 
