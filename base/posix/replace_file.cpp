@@ -24,6 +24,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "attributes.h"
 #include "sk/base/diag.h"
@@ -148,7 +149,9 @@ std::error_code link_fd(int fd, int dir, const std::string& name) {
     return from_errno();
 }
 
-// Opens the file that path names through the kernel, then the directory it is in.
+// Opens the file that path names through the kernel, then the directory it is in. Whether the
+// file is still named there is checked once the lock is held (FileReplacement::lock): a check
+// before the wait would only be made again after it.
 std::error_code locate_open(Fd file, Target& out) {
     if (::fstat(file.get(), &out.st) != 0) {
         return from_errno();
@@ -168,9 +171,6 @@ std::error_code locate_open(Fd file, Target& out) {
     out.dir.reset(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (out.dir.get() < 0) {
         return from_errno();
-    }
-    if (!still_named(out.dir.get(), name, out.st)) {
-        return race_error::file_changed;
     }
     out.name = std::move(name);
     return {};
@@ -371,11 +371,12 @@ std::error_code copy_content(int from, int to) {
 }
 
 // Calls visit(name) for each entry of the directory open as dir, read from its start through dir
-// itself (its offset is no one else's: everything else takes it as a directory handle), a buffer
-// at a time with no copy: a directory of a few hundred entries costs one call. Entries that
-// cannot be read (an error part-way) wait for the next save.
-template <typename Visit> void each_entry(int dir, const Visit& visit) {
-    if (::lseek(dir, 0, SEEK_SET) != 0) {
+// itself (its offset is no one else's: everything else takes it as a directory handle, so it
+// stands at the start until a listing moves it: rewind set says one did), a buffer at a time
+// with no copy: a directory of a few hundred entries costs one call. Entries that cannot be read
+// (an error part-way) wait for the next save.
+template <typename Visit> void each_entry(int dir, bool rewind, const Visit& visit) {
+    if (rewind && ::lseek(dir, 0, SEEK_SET) != 0) {
         return;
     }
     alignas(dirent64) char buffer[1 << 15];
@@ -407,6 +408,7 @@ struct FileReplacement::State {
     std::string named; // the temporary's name while it has one
     std::string write_name;
     bool committed = false;
+    bool listed = false; // target.dir was read (its offset moved)
 
     // Gives the temporary the entry's name: over the file, or where none stands.
     std::error_code put();
@@ -591,7 +593,7 @@ void FileReplacement::remove_leftovers(const std::string& keep) {
     }
     const int dir = s.target.dir.get();
     const std::string stem = partial_stem(s.target.name);
-    each_entry(dir, [&](const char* name) {
+    each_entry(dir, std::exchange(s.listed, true), [&](const char* name) {
         struct stat st {};
         if (!is_partial_name(name, stem) || ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||

@@ -87,6 +87,20 @@ class Watch {
     }
     ~Watch() { reset(); }
 
+    // Watches the file found where its name resolved to itself (no link on the way), when it
+    // is the one file read as, with no look-up of its own: else watch() looks.
+    void adopt(profile::Found found, const std::string& posix, const std::string& resolved,
+               const ini::File& file) {
+        if (found.fd.get() < 0 || resolved != posix || !S_ISREG(found.st.st_mode) ||
+            !file.unchanged(found.st)) {
+            watch(posix, file);
+            return;
+        }
+        reset();
+        fd_ = found.fd.release();
+        nlink_ = found.st.st_nlink;
+    }
+
     // Watches the file posix names when it is the one file read as; otherwise watches nothing.
     void watch(const std::string& posix, const ini::File& file) {
         reset();
@@ -102,7 +116,7 @@ class Watch {
     // Whether the file watched is still there as file last read it: false when nothing is
     // watched.
     bool unchanged(const ini::File& file) const {
-        struct stat st {};
+        struct stat st; // NOLINT: filled by fstat(), read only when it succeeds
         return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink == nlink_ && file.unchanged(st);
     }
 
@@ -184,8 +198,9 @@ struct Opened {
     DWORD last_error = ERROR_SUCCESS;
 };
 
-// Resolves name and finds its file in memory, adding it when create is set.
-Opened find(Registry& r, LPCSTR name, bool create) {
+// Resolves name and finds its file in memory, adding it when create is set; led_to gets the
+// file the name led to.
+Opened find(Registry& r, LPCSTR name, bool create, profile::Found& led_to) {
     Opened opened;
     if (name == nullptr || *name == '\0') {
         opened.error = sk::from_errno(EINVAL);
@@ -194,7 +209,7 @@ Opened find(Registry& r, LPCSTR name, bool create) {
     }
     const std::string posix = profile::posix_path(name);
     std::string path;
-    opened.error = profile::resolve(posix, path);
+    opened.error = profile::resolve(posix, path, led_to);
     if (opened.error) {
         // The file's directory is missing (or unusable).
         opened.last_error = opened.error == std::errc::no_such_file_or_directory
@@ -266,7 +281,8 @@ Opened find_edited(Registry& r, LPCSTR name) {
     if (Opened known; known_current(r, name, known)) {
         return known;
     }
-    Opened opened = find(r, name, false);
+    profile::Found led_to;
+    Opened opened = find(r, name, false, led_to);
     if (opened.error && opened.last_error != ERROR_INVALID_PARAMETER) {
         if (const auto known = r.names.find(std::string(name)); known != r.names.end()) {
             opened.entry = known->second.entry;
@@ -281,7 +297,8 @@ Opened open(Registry& r, LPCSTR name) {
     if (Opened known; known_current(r, name, known)) {
         return known;
     }
-    Opened opened = find(r, name, true);
+    profile::Found led_to;
+    Opened opened = find(r, name, true, led_to);
     if (opened.file == nullptr) {
         return opened;
     }
@@ -292,7 +309,7 @@ Opened open(Registry& r, LPCSTR name) {
         opened.last_error = error_from_code(opened.error, ERROR_READ_FAULT);
     }
     Known& known = r.names[name];
-    known.watch.watch(known.posix, *opened.file);
+    known.watch.adopt(std::move(led_to), known.posix, *opened.path, *opened.file);
     return opened;
 }
 

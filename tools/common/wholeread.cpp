@@ -1,6 +1,5 @@
 #include "wholeread.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -153,29 +152,46 @@ std::uint32_t folded_hash(std::string_view name) {
     return hash;
 }
 
+// A slot of the table of names kept: the name's hash and its place in the list of names kept
+// plus one (0: an empty slot).
+struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t index = 0;
+};
+
+// Lists mostly hold fewer names than this: their table never grows.
+constexpr std::size_t kFirstNames = 32;
+
+// table's slots in a table twice its size (a power of two).
+std::vector<Slot> doubled(const std::vector<Slot>& table) {
+    std::vector<Slot> bigger(table.size() * 2);
+    const std::size_t mask = bigger.size() - 1;
+    for (const Slot& slot : table) {
+        if (slot.index != 0) {
+            std::size_t at = slot.hash & mask;
+            while (bigger[at].index != 0) {
+                at = (at + 1) & mask;
+            }
+            bigger[at] = slot;
+        }
+    }
+    return bigger;
+}
+
 } // namespace
 
 std::vector<const char*> first_copies(const NameList& list) {
-    std::size_t count = 0;
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        ++count;
-    }
     std::vector<const char*> names;
-    names.reserve(count);
-    // The names kept, by their folded hash: an open-addressing table at most half full, each
-    // slot the hash and the name's place in names plus one (0: empty). One allocation for all.
-    struct Slot {
-        std::uint32_t hash;
-        std::uint32_t index;
-    };
-    const std::size_t mask = std::bit_ceil(count * 2 + 1) - 1;
-    std::vector<Slot> table(mask + 1, Slot{0, 0});
+    names.reserve(kFirstNames);
+    // The names kept, by their folded hash: an open-addressing table at most half full.
+    std::vector<Slot> table(kFirstNames * 2);
     for (const char* name : list) {
         const std::string_view text(name);
         if (text.empty()) {
             continue;
         }
         const std::uint32_t hash = folded_hash(text);
+        const std::size_t mask = table.size() - 1;
         std::size_t at = hash & mask;
         for (; table[at].index != 0; at = (at + 1) & mask) {
             if (table[at].hash == hash &&
@@ -186,6 +202,9 @@ std::vector<const char*> first_copies(const NameList& list) {
         if (table[at].index == 0) {
             names.push_back(name);
             table[at] = Slot{hash, static_cast<std::uint32_t>(names.size())};
+            if (names.size() * 2 >= table.size()) {
+                table = doubled(table);
+            }
         }
     }
     return names;
