@@ -22,6 +22,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -379,9 +381,16 @@ template <typename Visit> void each_entry(int dir, bool rewind, const Visit& vis
     if (rewind && ::lseek(dir, 0, SEEK_SET) != 0) {
         return;
     }
-    alignas(dirent64) char buffer[1 << 15];
+    // On the heap, not the stack: a stack area is probed page by page before use, so each of its
+    // pages would cost a fault, where the kernel touches only the few that it fills.
+    constexpr std::size_t kBuffer = 1 << 15;
+    const std::unique_ptr<char[]> area(new (std::nothrow) char[kBuffer]);
+    if (area == nullptr) {
+        return;
+    }
+    char* const buffer = area.get(); // aligned for any object, dirent64 among them
     for (;;) {
-        const ssize_t got = ::getdents64(dir, buffer, sizeof buffer);
+        const ssize_t got = ::getdents64(dir, buffer, kBuffer);
         if (got <= 0) {
             return;
         }
@@ -392,7 +401,7 @@ template <typename Visit> void each_entry(int dir, bool rewind, const Visit& vis
         }
         // The kernel fills the buffer as far as the next entry fits: room for the longest one
         // left over means the last entry came.
-        if (static_cast<std::size_t>(got) + sizeof(dirent64) <= sizeof buffer) {
+        if (static_cast<std::size_t>(got) + sizeof(dirent64) <= kBuffer) {
             return;
         }
     }

@@ -594,27 +594,33 @@ BOOL write_string(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lp
     }
     // A key null removes the section, a value null removes the key; else the key is set.
     const bool removing = lpKeyName == nullptr || lpString == nullptr;
-    if (!acceptable(lpAppName, lpKeyName, lpString)) {
-        return fail(ERROR_INVALID_PARAMETER);
-    }
+    // What a line cannot carry is refused before any other failure. The edit refuses just that
+    // (ini::Document::set and remove_section), so a write on its way there leaves the scan to
+    // it, and only a write that stops before asks here.
+    const auto fail_unless_refused = [&](DWORD error) {
+        return fail(acceptable(lpAppName, lpKeyName, lpString) ? error : ERROR_INVALID_PARAMETER);
+    };
     const Opened opened = open(r, lpFileName);
     if (opened.file == nullptr) {
         if (removing && opened.error == std::errc::no_such_file_or_directory) {
+            if (!acceptable(lpAppName, lpKeyName, lpString)) {
+                return fail(ERROR_INVALID_PARAMETER);
+            }
             SetLastError(ERROR_SUCCESS); // nothing there to remove
             return TRUE;
         }
         // Written, a name that cannot be resolved because its directory is missing says so.
-        return fail(opened.last_error == ERROR_PATH_NOT_FOUND ? kErrorNoSuchDirectory
-                                                              : opened.last_error);
+        return fail_unless_refused(opened.last_error == ERROR_PATH_NOT_FOUND ? kErrorNoSuchDirectory
+                                                                             : opened.last_error);
     }
     if (opened.error && !missing(opened)) {
-        return fail(opened.last_error); // a file we cannot read we cannot edit either
+        return fail_unless_refused(opened.last_error); // a file we cannot read we cannot edit
     }
     ini::File& file = *opened.file;
     // Asked once per file, before the first write that changes it.
     if (!opened.entry->writable && changes(file.document(), lpAppName, lpKeyName, lpString)) {
         if (const DWORD error = check_writable(opened); error != ERROR_SUCCESS) {
-            return fail(error);
+            return fail_unless_refused(error);
         }
         opened.entry->writable = true;
     }
