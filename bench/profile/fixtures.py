@@ -8,6 +8,7 @@ destination(path, size)       about size bytes: the source's sections spread thr
 PATHOLOGICAL                  name -> (what, writer(directory) -> (source, destination)): files
                               that hold what makes naive code slow (repeated keys, thousands of
                               sections, thousands of keys in one section).
+profile_calls(source)          the profile calls profile-merge makes for that source.
 status(directory)             the two status files install-probe reads, under a drive root.
 """
 import os
@@ -20,6 +21,16 @@ def source(path):
             for k in range(20):
                 value = "" if k % 5 == 4 else f"updated value {s}.{k} for the new release"
                 f.write(f"Setting{k:02d}={value}\n")
+
+
+def profile_calls(path):
+    """One section list, a key list per section, a read and a write per key (plain files: no
+    repeated or empty names)."""
+    with open(path) as f:
+        lines = [line.strip() for line in f]
+    sections = sum(1 for line in lines if line.startswith("["))
+    keys = sum(1 for line in lines if "=" in line and not line.startswith("["))
+    return 1 + sections + 2 * keys
 
 
 def destination(path, size):

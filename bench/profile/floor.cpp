@@ -1,7 +1,9 @@
 // The floor for profile-merge's save: exactly the steps a save takes on an existing file, with no
 // parsing and no edit, so that the benchmark can tell what the merge adds to them.
-//   save-floor FILE
-// Opens FILE and locks it, reads it whole (into memory that is not cleared first), writes the
+//   save-floor [-c CHECKS] FILE
+// With -c, first looks CHECKS times at FILE, by one fstat() of a descriptor held on it each time:
+// the check whether a file changed that the profile operations make at every call, alone.
+// Then opens FILE and locks it, reads it whole (into memory that is not cleared first), writes the
 // bytes to a new temporary file beside it with FILE's mode, syncs that, renames it over FILE and
 // syncs the directory. Exit code 0, or 1 with a message.
 #include <fcntl.h>
@@ -52,14 +54,40 @@ bool write_all(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// Looks checks times at the file path names, by fstat() of a descriptor held on it, as the
+// profile operations do at every call; returns false on a failure.
+bool look_at(const std::string& path, long checks) {
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    for (long i = 0; i < checks; ++i) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: save-floor FILE\n");
+    long checks = 0;
+    if (argc == 4 && std::strcmp(argv[1], "-c") == 0) {
+        checks = std::strtol(argv[2], nullptr, 10);
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc != 2 || checks < 0) {
+        std::fprintf(stderr, "usage: save-floor [-c CHECKS] FILE\n");
         return 2;
     }
     const std::string path = argv[1];
+    if (!look_at(path, checks)) {
+        return fail("cannot look at", path);
+    }
     const std::size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
