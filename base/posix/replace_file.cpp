@@ -346,14 +346,21 @@ std::error_code keep_owner(int fd, const struct stat& st) {
 // Gives the new file fd what the original (open as original, described by st) carries. After
 // the data (a write clears security.capability, and setuid and setgid for a non-root writer),
 // the owner first (a change of owner clears them too), the mode last (an ACL can clear setgid).
-std::error_code carry_metadata(int original, const struct stat& st, int fd) {
-    if (const std::error_code error = keep_owner(fd, st)) {
+// made describes fd as it was made, when nothing but this process can have reached it since
+// (null otherwise): an owner or a mode it already has it is not given again.
+std::error_code carry_metadata(int original, const struct stat& st, int fd,
+                               const struct stat* made) {
+    if (made == nullptr || made->st_uid != st.st_uid || made->st_gid != st.st_gid) {
+        if (const std::error_code error = keep_owner(fd, st)) {
+            return error;
+        }
+    }
+    bool changed = false;
+    if (const std::error_code error = copy_attributes(original, fd, kMarker, changed)) {
         return error;
     }
-    if (const std::error_code error = copy_attributes(original, fd, kMarker)) {
-        return error;
-    }
-    if (::fchmod(fd, st.st_mode & 07777) != 0) {
+    if ((changed || made == nullptr || (made->st_mode & 07777) != (st.st_mode & 07777)) &&
+        ::fchmod(fd, st.st_mode & 07777) != 0) {
         return from_errno();
     }
     return {};
@@ -418,6 +425,7 @@ struct FileReplacement::State {
     std::string write_name;
     bool committed = false;
     bool listed = false; // target.dir was read (its offset moved)
+    struct stat made {}; // temp as it was made
 
     // Gives the temporary the entry's name: over the file, or where none stands.
     std::error_code put();
@@ -505,7 +513,7 @@ std::error_code FileReplacement::create_temporary(bool copy) {
     }
     // The proof of origin; a file system without user attributes gets none, and what a killed
     // save left there stays.
-    struct stat st {};
+    struct stat& st = s.made;
     if (::fstat(s.temp.get(), &st) != 0) {
         return from_errno();
     }
@@ -576,7 +584,10 @@ std::error_code FileReplacement::commit() {
         return {}; // nothing written for a file that did not exist: nothing made
     }
     if (original >= 0) {
-        if (const std::error_code error = carry_metadata(original, s.target.st, s.temp.get())) {
+        // Unnamed, the temporary file is reached only through this process's descriptor.
+        const struct stat* made = s.named.empty() ? &s.made : nullptr;
+        if (const std::error_code error =
+                carry_metadata(original, s.target.st, s.temp.get(), made)) {
             return error;
         }
     }
