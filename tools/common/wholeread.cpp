@@ -1,5 +1,6 @@
 #include "wholeread.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -143,13 +144,20 @@ std::optional<std::string> read_whole_value(LPCSTR section, LPCSTR key, LPCSTR f
 
 namespace {
 
-// Names hashed as the profile operations match them: ignoring the case of ASCII letters.
+// Names hashed as the profile operations match them, ignoring the case of ASCII letters: eight
+// bytes at a time, each with its bit 5 set, which makes a capital its small letter (and a few
+// other bytes alike, '@' and '`' say: equal hashes are compared in full anyway).
 std::uint32_t folded_hash(std::string_view name) {
-    std::uint32_t hash = 2166136261U; // FNV-1a over the folded bytes
-    for (const char c : name) {
-        hash = (hash ^ static_cast<unsigned char>(sk::ascii::to_lower(c))) * 16777619U;
+    constexpr std::uint64_t kFold = 0x2020202020202020ULL;
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t hash = name.size();
+    for (std::size_t at = 0; at < name.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, name.data() + at, std::min<std::size_t>(8, name.size() - at));
+        hash = (hash ^ (word | kFold)) * kMix;
+        hash ^= hash >> 29; // high bytes reach the low bits that pick a slot
     }
-    return hash;
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
 // A slot of the table of names kept: the name's hash and its place in the list of names kept
