@@ -71,16 +71,20 @@ bool holds(const std::vector<std::string>& names, const std::string& name) {
 
 } // namespace
 
-std::error_code copy_attributes(int from, int to, const char* keep) {
+std::error_code copy_attributes(int from, int to, const char* keep, bool& changed) {
+    changed = false;
     std::vector<std::string> wanted;
     std::vector<std::string> present;
     if (std::error_code error = names_of(from, wanted); error || (error = names_of(to, present))) {
         return error;
     }
     for (const std::string& name : present) {
-        if (name != keep && !holds(wanted, name) &&
-            std::string_view(name).substr(0, 9) != "security." &&
-            ::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA) {
+        if (name == keep || holds(wanted, name) ||
+            std::string_view(name).substr(0, 9) == "security.") {
+            continue;
+        }
+        changed = true;
+        if (::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA) {
             return from_errno();
         }
     }
@@ -101,6 +105,7 @@ std::error_code copy_attributes(int from, int to, const char* keep) {
         if (holds(present, name) && !value_of(to, name, current) && current == value) {
             continue;
         }
+        changed = true;
         if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
             return from_errno();
         }

@@ -13,7 +13,8 @@ namespace sk {
 // the mode is set (setting an ACL may clear the setgid bit). Fails with the system's code for the
 // first attribute that could not be read or given (EPERM, say, for one only root may set): the
 // replacement must then not go ahead, or the attribute would be lost. The attribute named keep
-// is neither copied nor taken away (the mark of a temporary file).
-std::error_code copy_attributes(int from, int to, const char* keep);
+// is neither copied nor taken away (the mark of a temporary file). changed tells whether to
+// was given or had taken away any attribute (its mode then may have changed with an ACL).
+std::error_code copy_attributes(int from, int to, const char* keep, bool& changed);
 
 } // namespace sk

@@ -22,8 +22,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "attributes.h"
 #include "sk/base/diag.h"
@@ -148,7 +151,9 @@ std::error_code link_fd(int fd, int dir, const std::string& name) {
     return from_errno();
 }
 
-// Opens the file that path names through the kernel, then the directory it is in.
+// Opens the file that path names through the kernel, then the directory it is in. Whether the
+// file is still named there is checked once the lock is held (FileReplacement::lock): a check
+// before the wait would only be made again after it.
 std::error_code locate_open(Fd file, Target& out) {
     if (::fstat(file.get(), &out.st) != 0) {
         return from_errno();
@@ -168,9 +173,6 @@ std::error_code locate_open(Fd file, Target& out) {
     out.dir.reset(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (out.dir.get() < 0) {
         return from_errno();
-    }
-    if (!still_named(out.dir.get(), name, out.st)) {
-        return race_error::file_changed;
     }
     out.name = std::move(name);
     return {};
@@ -344,14 +346,21 @@ std::error_code keep_owner(int fd, const struct stat& st) {
 // Gives the new file fd what the original (open as original, described by st) carries. After
 // the data (a write clears security.capability, and setuid and setgid for a non-root writer),
 // the owner first (a change of owner clears them too), the mode last (an ACL can clear setgid).
-std::error_code carry_metadata(int original, const struct stat& st, int fd) {
-    if (const std::error_code error = keep_owner(fd, st)) {
+// made describes fd as it was made, when nothing but this process can have reached it since
+// (null otherwise): an owner or a mode it already has it is not given again.
+std::error_code carry_metadata(int original, const struct stat& st, int fd,
+                               const struct stat* made) {
+    if (made == nullptr || made->st_uid != st.st_uid || made->st_gid != st.st_gid) {
+        if (const std::error_code error = keep_owner(fd, st)) {
+            return error;
+        }
+    }
+    bool changed = false;
+    if (const std::error_code error = copy_attributes(original, fd, kMarker, changed)) {
         return error;
     }
-    if (const std::error_code error = copy_attributes(original, fd, kMarker)) {
-        return error;
-    }
-    if (::fchmod(fd, st.st_mode & 07777) != 0) {
+    if ((changed || made == nullptr || (made->st_mode & 07777) != (st.st_mode & 07777)) &&
+        ::fchmod(fd, st.st_mode & 07777) != 0) {
         return from_errno();
     }
     return {};
@@ -371,16 +380,24 @@ std::error_code copy_content(int from, int to) {
 }
 
 // Calls visit(name) for each entry of the directory open as dir, read from its start through dir
-// itself (its offset is no one else's: everything else takes it as a directory handle), a buffer
-// at a time with no copy: a directory of a few hundred entries costs one call. Entries that
-// cannot be read (an error part-way) wait for the next save.
-template <typename Visit> void each_entry(int dir, const Visit& visit) {
-    if (::lseek(dir, 0, SEEK_SET) != 0) {
+// itself (its offset is no one else's: everything else takes it as a directory handle, so it
+// stands at the start until a listing moves it: rewind set says one did), a buffer at a time
+// with no copy: a directory of a few hundred entries costs one call. Entries that cannot be read
+// (an error part-way) wait for the next save.
+template <typename Visit> void each_entry(int dir, bool rewind, const Visit& visit) {
+    if (rewind && ::lseek(dir, 0, SEEK_SET) != 0) {
         return;
     }
-    alignas(dirent64) char buffer[1 << 15];
+    // On the heap, not the stack: a stack area is probed page by page before use, so each of its
+    // pages would cost a fault, where the kernel touches only the few that it fills.
+    constexpr std::size_t kBuffer = 1 << 15;
+    const std::unique_ptr<char[]> area(new (std::nothrow) char[kBuffer]);
+    if (area == nullptr) {
+        return;
+    }
+    char* const buffer = area.get(); // aligned for any object, dirent64 among them
     for (;;) {
-        const ssize_t got = ::getdents64(dir, buffer, sizeof buffer);
+        const ssize_t got = ::getdents64(dir, buffer, kBuffer);
         if (got <= 0) {
             return;
         }
@@ -391,7 +408,7 @@ template <typename Visit> void each_entry(int dir, const Visit& visit) {
         }
         // The kernel fills the buffer as far as the next entry fits: room for the longest one
         // left over means the last entry came.
-        if (static_cast<std::size_t>(got) + sizeof(dirent64) <= sizeof buffer) {
+        if (static_cast<std::size_t>(got) + sizeof(dirent64) <= kBuffer) {
             return;
         }
     }
@@ -407,6 +424,8 @@ struct FileReplacement::State {
     std::string named; // the temporary's name while it has one
     std::string write_name;
     bool committed = false;
+    bool listed = false; // target.dir was read (its offset moved)
+    struct stat made {}; // temp as it was made
 
     // Gives the temporary the entry's name: over the file, or where none stands.
     std::error_code put();
@@ -494,7 +513,7 @@ std::error_code FileReplacement::create_temporary(bool copy) {
     }
     // The proof of origin; a file system without user attributes gets none, and what a killed
     // save left there stays.
-    struct stat st {};
+    struct stat& st = s.made;
     if (::fstat(s.temp.get(), &st) != 0) {
         return from_errno();
     }
@@ -565,7 +584,10 @@ std::error_code FileReplacement::commit() {
         return {}; // nothing written for a file that did not exist: nothing made
     }
     if (original >= 0) {
-        if (const std::error_code error = carry_metadata(original, s.target.st, s.temp.get())) {
+        // Unnamed, the temporary file is reached only through this process's descriptor.
+        const struct stat* made = s.named.empty() ? &s.made : nullptr;
+        if (const std::error_code error =
+                carry_metadata(original, s.target.st, s.temp.get(), made)) {
             return error;
         }
     }
@@ -591,7 +613,7 @@ void FileReplacement::remove_leftovers(const std::string& keep) {
     }
     const int dir = s.target.dir.get();
     const std::string stem = partial_stem(s.target.name);
-    each_entry(dir, [&](const char* name) {
+    each_entry(dir, std::exchange(s.listed, true), [&](const char* name) {
         struct stat st {};
         if (!is_partial_name(name, stem) || ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||

@@ -13,6 +13,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +87,20 @@ class Watch {
     }
     ~Watch() { reset(); }
 
+    // Watches the file found where its name resolved to itself (no link on the way), when it
+    // is the one file read as, with no look-up of its own: else watch() looks.
+    void adopt(profile::Found found, const std::string& posix, const std::string& resolved,
+               const ini::File& file) {
+        if (found.fd.get() < 0 || resolved != posix || !S_ISREG(found.st.st_mode) ||
+            !file.unchanged(found.st)) {
+            watch(posix, file);
+            return;
+        }
+        reset();
+        fd_ = found.fd.release();
+        nlink_ = found.st.st_nlink;
+    }
+
     // Watches the file posix names when it is the one file read as; otherwise watches nothing.
     void watch(const std::string& posix, const ini::File& file) {
         reset();
@@ -101,7 +116,7 @@ class Watch {
     // Whether the file watched is still there as file last read it: false when nothing is
     // watched.
     bool unchanged(const ini::File& file) const {
-        struct stat st {};
+        struct stat st; // NOLINT: filled by fstat(), read only when it succeeds
         return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink == nlink_ && file.unchanged(st);
     }
 
@@ -183,8 +198,9 @@ struct Opened {
     DWORD last_error = ERROR_SUCCESS;
 };
 
-// Resolves name and finds its file in memory, adding it when create is set.
-Opened find(Registry& r, LPCSTR name, bool create) {
+// Resolves name and finds its file in memory, adding it when create is set; led_to gets the
+// file the name led to.
+Opened find(Registry& r, LPCSTR name, bool create, profile::Found& led_to) {
     Opened opened;
     if (name == nullptr || *name == '\0') {
         opened.error = sk::from_errno(EINVAL);
@@ -193,7 +209,7 @@ Opened find(Registry& r, LPCSTR name, bool create) {
     }
     const std::string posix = profile::posix_path(name);
     std::string path;
-    opened.error = profile::resolve(posix, path);
+    opened.error = profile::resolve(posix, path, led_to);
     if (opened.error) {
         // The file's directory is missing (or unusable).
         opened.last_error = opened.error == std::errc::no_such_file_or_directory
@@ -215,19 +231,6 @@ Opened find(Registry& r, LPCSTR name, bool create) {
     known.posix = posix;
     known.entry = opened.entry;
     known.path = opened.path;
-    return opened;
-}
-
-// The file in memory that name stands for, to flush or discard: the one it resolves to or, when
-// it no longer resolves (its directory went away), the one it stood for when last used.
-Opened find_edited(Registry& r, LPCSTR name) {
-    Opened opened = find(r, name, false);
-    if (opened.error && opened.last_error != ERROR_INVALID_PARAMETER) {
-        if (const auto known = r.names.find(std::string(name)); known != r.names.end()) {
-            opened.entry = known->second.entry;
-            opened.file = opened.entry->file.get();
-        }
-    }
     return opened;
 }
 
@@ -258,19 +261,44 @@ bool still_current(const Known& known) {
     return ::stat(known.posix.c_str(), &st) == 0 && file.unchanged(st);
 }
 
-// Resolves name and brings its file up to date, for a read or an edit.
-Opened open(Registry& r, LPCSTR name) {
-    if (name != nullptr) {
-        Known* const known = known_name(r, name);
-        if (known != nullptr && still_current(*known)) {
-            Opened opened;
-            opened.entry = known->entry;
+// The file name stands for without resolving it: the one it stood for when last used, when
+// that is still there as it was read (see Watch: no other change of what a name resolves to is
+// looked for). False when name needs resolving.
+bool known_current(Registry& r, LPCSTR name, Opened& opened) {
+    Known* const known = name != nullptr ? known_name(r, name) : nullptr;
+    if (known == nullptr || !still_current(*known)) {
+        return false;
+    }
+    opened.entry = known->entry;
+    opened.file = opened.entry->file.get();
+    opened.path = known->path;
+    return true;
+}
+
+// The file in memory that name stands for, to flush or discard: the one it resolves to or, when
+// it no longer resolves (its directory went away), the one it stood for when last used.
+Opened find_edited(Registry& r, LPCSTR name) {
+    if (Opened known; known_current(r, name, known)) {
+        return known;
+    }
+    profile::Found led_to;
+    Opened opened = find(r, name, false, led_to);
+    if (opened.error && opened.last_error != ERROR_INVALID_PARAMETER) {
+        if (const auto known = r.names.find(std::string(name)); known != r.names.end()) {
+            opened.entry = known->second.entry;
             opened.file = opened.entry->file.get();
-            opened.path = known->path;
-            return opened;
         }
     }
-    Opened opened = find(r, name, true);
+    return opened;
+}
+
+// Resolves name and brings its file up to date, for a read or an edit.
+Opened open(Registry& r, LPCSTR name) {
+    if (Opened known; known_current(r, name, known)) {
+        return known;
+    }
+    profile::Found led_to;
+    Opened opened = find(r, name, true, led_to);
     if (opened.file == nullptr) {
         return opened;
     }
@@ -281,7 +309,7 @@ Opened open(Registry& r, LPCSTR name) {
         opened.last_error = error_from_code(opened.error, ERROR_READ_FAULT);
     }
     Known& known = r.names[name];
-    known.watch.watch(known.posix, *opened.file);
+    known.watch.adopt(std::move(led_to), known.posix, *opened.path, *opened.file);
     return opened;
 }
 
@@ -365,15 +393,19 @@ class ListFill {
   public:
     ListFill(LPSTR out, DWORD size) : out_(out), size_(size) {}
 
-    // Returns false once the list is known not to fit.
+    // Returns false once the list is known not to fit: then as much of name as fits (one byte
+    // kept for the closing NUL) is there, for finish() to close.
     bool add(std::string_view name) {
-        for (std::size_t i = 0; i <= name.size(); ++i) {
-            if (used_ + 1 >= size_) {
-                over_ = true;
-                return false;
-            }
-            out_[used_++] = i < name.size() ? name[i] : '\0';
+        const std::size_t room = size_ > used_ + 1 ? size_ - used_ - 1 : 0;
+        if (name.size() + 1 > room) {
+            std::memcpy(out_ + used_, name.data(), std::min(name.size(), room));
+            used_ = size_ > 0 ? size_ - 1 : 0;
+            over_ = true;
+            return false;
         }
+        std::memcpy(out_ + used_, name.data(), name.size());
+        used_ += static_cast<DWORD>(name.size());
+        out_[used_++] = '\0';
         return true;
     }
 
@@ -562,27 +594,33 @@ BOOL write_string(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lp
     }
     // A key null removes the section, a value null removes the key; else the key is set.
     const bool removing = lpKeyName == nullptr || lpString == nullptr;
-    if (!acceptable(lpAppName, lpKeyName, lpString)) {
-        return fail(ERROR_INVALID_PARAMETER);
-    }
+    // What a line cannot carry is refused before any other failure. The edit refuses just that
+    // (ini::Document::set and remove_section), so a write on its way there leaves the scan to
+    // it, and only a write that stops before asks here.
+    const auto fail_unless_refused = [&](DWORD error) {
+        return fail(acceptable(lpAppName, lpKeyName, lpString) ? error : ERROR_INVALID_PARAMETER);
+    };
     const Opened opened = open(r, lpFileName);
     if (opened.file == nullptr) {
         if (removing && opened.error == std::errc::no_such_file_or_directory) {
+            if (!acceptable(lpAppName, lpKeyName, lpString)) {
+                return fail(ERROR_INVALID_PARAMETER);
+            }
             SetLastError(ERROR_SUCCESS); // nothing there to remove
             return TRUE;
         }
         // Written, a name that cannot be resolved because its directory is missing says so.
-        return fail(opened.last_error == ERROR_PATH_NOT_FOUND ? kErrorNoSuchDirectory
-                                                              : opened.last_error);
+        return fail_unless_refused(opened.last_error == ERROR_PATH_NOT_FOUND ? kErrorNoSuchDirectory
+                                                                             : opened.last_error);
     }
     if (opened.error && !missing(opened)) {
-        return fail(opened.last_error); // a file we cannot read we cannot edit either
+        return fail_unless_refused(opened.last_error); // a file we cannot read we cannot edit
     }
     ini::File& file = *opened.file;
     // Asked once per file, before the first write that changes it.
     if (!opened.entry->writable && changes(file.document(), lpAppName, lpKeyName, lpString)) {
         if (const DWORD error = check_writable(opened); error != ERROR_SUCCESS) {
-            return fail(error);
+            return fail_unless_refused(error);
         }
         opened.entry->writable = true;
     }

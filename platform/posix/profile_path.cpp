@@ -58,7 +58,7 @@ std::string drive_path(std::string_view name) {
     return path;
 }
 
-std::error_code resolve_within(const std::string& path, std::string& out, int hops);
+std::error_code resolve_within(const std::string& path, std::string& out, int hops, Found& found);
 
 // The path the kernel reports for the file open as fd.
 std::error_code path_of(int fd, std::string& out) {
@@ -68,7 +68,7 @@ std::error_code path_of(int fd, std::string& out) {
 // Where the kernel would make a file named path that does not exist: its directory as the
 // kernel reports it, and the name; past a dangling link (which the kernel let us follow, or the
 // open would have failed with EACCES) to where it points.
-std::error_code resolve_missing(const std::string& path, std::string& out, int hops) {
+std::error_code resolve_missing(const std::string& path, std::string& out, int hops, Found& found) {
     const std::string where = ini::directory_of(path);
     const std::string name = path.substr(path.rfind('/') + 1);
     if (name.empty() || name == "." || name == "..") {
@@ -98,21 +98,22 @@ std::error_code resolve_missing(const std::string& path, std::string& out, int h
     if (const std::error_code error = sk::read_link(real + "/" + name, target)) {
         return error;
     }
-    return resolve_within(target.front() == '/' ? target : real + "/" + target, out, hops + 1);
+    return resolve_within(target.front() == '/' ? target : real + "/" + target, out, hops + 1,
+                          found);
 }
 
-std::error_code resolve_within(const std::string& path, std::string& out, int hops) {
+std::error_code resolve_within(const std::string& path, std::string& out, int hops, Found& found) {
     struct stat deleted {};
     for (int tries = 0; tries < 10; ++tries) {
         // Opened by the kernel, which follows links with its own checks; the path it then
         // reports is the file's.
-        const sk::Fd found(::open(path.c_str(), O_PATH | O_CLOEXEC));
-        if (found.get() >= 0) {
+        sk::Fd fd(::open(path.c_str(), O_PATH | O_CLOEXEC));
+        if (fd.get() >= 0) {
             // The path first, the count of names after: a file that still has a name then had
             // this one when the path was read.
-            const std::error_code error = path_of(found.get(), out);
+            const std::error_code error = path_of(fd.get(), out);
             struct stat st {};
-            if (::fstat(found.get(), &st) != 0) {
+            if (::fstat(fd.get(), &st) != 0) {
                 return sk::from_errno();
             }
             if (S_ISREG(st.st_mode) && st.st_nlink == 0) {
@@ -125,12 +126,14 @@ std::error_code resolve_within(const std::string& path, std::string& out, int ho
                 out = "deleted file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
                 return {};
             }
+            found.fd = std::move(fd);
+            found.st = st;
             return error;
         }
         if (errno != ENOENT) {
             return sk::from_errno();
         }
-        const std::error_code error = resolve_missing(path, out, hops);
+        const std::error_code error = resolve_missing(path, out, hops, found);
         if (error != sk::race_error::file_changed) {
             return error;
         }
@@ -155,7 +158,12 @@ std::string posix_path(std::string_view name) {
 }
 
 std::error_code resolve(const std::string& path, std::string& out) {
-    return resolve_within(path, out, 0);
+    Found found;
+    return resolve_within(path, out, 0, found);
+}
+
+std::error_code resolve(const std::string& path, std::string& out, Found& found) {
+    return resolve_within(path, out, 0, found);
 }
 
 } // namespace profile

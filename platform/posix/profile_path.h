@@ -1,9 +1,13 @@
 // How the profile operations turn a file name into the path of a file on POSIX.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "sk/base/fd.h"
 
 namespace profile {
 
@@ -27,5 +31,15 @@ bool is_drive_name(std::string_view name);
 // ENOENT (or ENOTDIR) when its directory does not exist; ELOOP, ENAMETOOLONG, EACCES, ... when
 // the name cannot be resolved.
 std::error_code resolve(const std::string& path, std::string& out);
+
+// The file a name led to when it was resolved: open as O_PATH (it reads nothing and cannot
+// block), and its status then.
+struct Found {
+    sk::Fd fd;
+    struct stat st {};
+};
+
+// As resolve() above, and hands back in found the file the name led to, when there was one.
+std::error_code resolve(const std::string& path, std::string& out, Found& found);
 
 } // namespace profile

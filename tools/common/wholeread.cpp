@@ -1,17 +1,18 @@
 #include "wholeread.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "sk/base/ascii.h"
 
 namespace {
 
-// The area the first read gets; most lists and values fit, so most reads happen once.
+// The area the first read gets; most lists and values fit, so most reads happen once, into an
+// area on the stack.
 constexpr DWORD kFirstArea = 256;
 // Growing stops here: a larger list or value is not a profile anyone means to merge.
 constexpr DWORD kLargestArea = DWORD{1} << 30;
@@ -26,6 +27,25 @@ template <typename Fill> std::optional<DWORD> read_into(const Fill& fill, char* 
         return std::nullopt;
     }
     return result;
+}
+
+// A cut list reports size - 2, and so does one that fills the area exactly: both read again.
+bool list_too_long(DWORD result, DWORD size) {
+    return result >= size - 2;
+}
+
+// A cut value reports size - 1; a value of exactly size - 1 characters reads again, harmlessly.
+bool value_too_long(DWORD result, DWORD size) {
+    return result >= size - 1;
+}
+
+// The list of length bytes of names that area holds, closed by us: length + 2 <= its size, and
+// the layer's closing NULs are not relied on.
+NameList closed_list(std::vector<char> area, DWORD length) {
+    area.resize(length + 2);
+    area[length] = '\0';
+    area[length + 1] = '\0';
+    return NameList(std::move(area), length);
 }
 
 } // namespace
@@ -64,72 +84,135 @@ NameList::iterator& NameList::iterator::operator++() {
 }
 
 std::optional<NameList> read_whole_list(LPCSTR section, LPCSTR file) {
-    // A cut list reports size - 2, and so does one that fills the area exactly: both read again.
-    auto grown = read_growing(
-        [&](char* area, DWORD size) {
-            return GetPrivateProfileStringA(section, nullptr, "", area, size, file);
-        },
-        [](DWORD result, DWORD size) { return result >= size - 2; });
-    if (!grown) {
-        return std::nullopt;
-    }
-    auto& [area, length] = *grown;
-    // Close the list ourselves: length + 2 <= size, and the layer's closing NULs are not relied on.
-    area.resize(length + 2);
-    area[length] = '\0';
-    area[length + 1] = '\0';
-    return NameList(std::move(area), length);
-}
-
-std::optional<std::string> read_whole_value(LPCSTR section, LPCSTR key, LPCSTR file) {
     const auto fill = [&](char* area, DWORD size) {
-        return GetPrivateProfileStringA(section, key, "", area, size, file);
+        return GetPrivateProfileStringA(section, nullptr, "", area, size, file);
     };
-    // A cut value reports size - 1; a value of exactly size - 1 characters reads again, harmlessly.
-    const auto too_long = [](DWORD result, DWORD size) { return result >= size - 1; };
-    // Most values fit the first area: one on the stack, read once, with nothing to allocate.
+    // Most lists fit the first area: read once into the stack, then copied at their length.
     char first[kFirstArea];
     const auto result = read_into(fill, first, kFirstArea);
     if (!result) {
         return std::nullopt;
     }
-    if (!too_long(*result, kFirstArea)) {
-        return std::string(first, *result);
+    if (!list_too_long(*result, kFirstArea)) {
+        std::vector<char> area;
+        try {
+            area.reserve(*result + 2);
+        } catch (const std::bad_alloc&) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return std::nullopt;
+        }
+        area.assign(first, first + *result);
+        return closed_list(std::move(area), *result);
     }
-    auto grown = read_growing(fill, too_long);
+    auto grown = read_growing(fill, list_too_long);
     if (!grown) {
         return std::nullopt;
     }
-    return std::string(grown->first.data(), grown->second);
+    return closed_list(std::move(grown->first), grown->second);
+}
+
+bool read_whole_value(LPCSTR section, LPCSTR key, LPCSTR file, std::string& value) {
+    const auto fill = [&](char* area, DWORD size) {
+        return GetPrivateProfileStringA(section, key, "", area, size, file);
+    };
+    // Most values fit the first area: one on the stack, read once, copied into memory value
+    // already has.
+    char first[kFirstArea];
+    const auto result = read_into(fill, first, kFirstArea);
+    if (!result) {
+        return false;
+    }
+    if (!value_too_long(*result, kFirstArea)) {
+        value.assign(first, *result);
+        return true;
+    }
+    const auto grown = read_growing(fill, value_too_long);
+    if (!grown) {
+        return false;
+    }
+    value.assign(grown->first.data(), grown->second);
+    return true;
+}
+
+std::optional<std::string> read_whole_value(LPCSTR section, LPCSTR key, LPCSTR file) {
+    std::string value;
+    if (!read_whole_value(section, key, file, value)) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 namespace {
 
-// Names compared as the profile operations match them: ignoring the case of ASCII letters.
-struct FoldedHash {
-    std::size_t operator()(std::string_view name) const {
-        std::uint64_t hash = 14695981039346656037ULL; // FNV-1a over the folded bytes
-        for (const char c : name) {
-            hash = (hash ^ static_cast<unsigned char>(sk::ascii::to_lower(c))) * 1099511628211ULL;
+// Names hashed as the profile operations match them, ignoring the case of ASCII letters: eight
+// bytes at a time, each with its bit 5 set, which makes a capital its small letter (and a few
+// other bytes alike, '@' and '`' say: equal hashes are compared in full anyway).
+std::uint32_t folded_hash(std::string_view name) {
+    constexpr std::uint64_t kFold = 0x2020202020202020ULL;
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t hash = name.size();
+    for (std::size_t at = 0; at < name.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, name.data() + at, std::min<std::size_t>(8, name.size() - at));
+        hash = (hash ^ (word | kFold)) * kMix;
+        hash ^= hash >> 29; // high bytes reach the low bits that pick a slot
+    }
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+// A slot of the table of names kept: the name's hash and its place in the list of names kept
+// plus one (0: an empty slot).
+struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t index = 0;
+};
+
+// Lists mostly hold fewer names than this: their table never grows.
+constexpr std::size_t kFirstNames = 32;
+
+// table's slots in a table twice its size (a power of two).
+std::vector<Slot> doubled(const std::vector<Slot>& table) {
+    std::vector<Slot> bigger(table.size() * 2);
+    const std::size_t mask = bigger.size() - 1;
+    for (const Slot& slot : table) {
+        if (slot.index != 0) {
+            std::size_t at = slot.hash & mask;
+            while (bigger[at].index != 0) {
+                at = (at + 1) & mask;
+            }
+            bigger[at] = slot;
         }
-        // Both halves count where size_t has 32 bits.
-        return static_cast<std::size_t>(hash ^ (hash >> 32));
     }
-};
-struct FoldedEqual {
-    bool operator()(std::string_view a, std::string_view b) const {
-        return sk::ascii::equal_ignoring_case(a, b);
-    }
-};
+    return bigger;
+}
 
 } // namespace
 
 std::vector<const char*> first_copies(const NameList& list) {
     std::vector<const char*> names;
-    std::unordered_set<std::string_view, FoldedHash, FoldedEqual> seen;
+    names.reserve(kFirstNames);
+    // The names kept, by their folded hash: an open-addressing table at most half full.
+    std::vector<Slot> table(kFirstNames * 2);
     for (const char* name : list) {
-        if (*name != '\0' && seen.insert(name).second) {
+        const std::string_view text(name);
+        if (text.empty()) {
+            continue;
+        }
+        const std::uint32_t hash = folded_hash(text);
+        const std::size_t mask = table.size() - 1;
+        std::size_t at = hash & mask;
+        for (; table[at].index != 0; at = (at + 1) & mask) {
+            if (table[at].hash == hash &&
+                sk::ascii::equal_ignoring_case(names[table[at].index - 1], text)) {
+                break;
+            }
+        }
+        if (table[at].index == 0) {
             names.push_back(name);
+            table[at] = Slot{hash, static_cast<std::uint32_t>(names.size())};
+            if (names.size() * 2 >= table.size()) {
+                table = doubled(table);
+            }
         }
     }
     return names;

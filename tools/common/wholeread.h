@@ -58,6 +58,11 @@ std::optional<NameList> read_whole_list(LPCSTR section, LPCSTR file);
 // when the file could not be read, with GetLastError() telling why, as read_whole_list does.
 std::optional<std::string> read_whole_value(LPCSTR section, LPCSTR key, LPCSTR file);
 
+// The same into value, whose memory serves again from one read to the next: a walk over a
+// file's values allocates only for a value longer than every one before. Returns false when the
+// file could not be read (value then unspecified).
+bool read_whole_value(LPCSTR section, LPCSTR key, LPCSTR file, std::string& value);
+
 // Reads the key names of one section of file, as read_whole_list does, but through the lines of
 // the section where the system needs that (win32/key_names.cpp): the system's key list ends at
 // a line with an empty key name. Lines that name no key (no `=`, an empty name, a comment) are

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string>
 
 #include "filenames.h"
 #include "lasterror_text.h"
@@ -27,18 +28,18 @@ int merge(LPCSTR source, LPCSTR destination) {
         return is_missing_file(GetLastError()) ? report_source_missing(source)
                                                : report_file_failure("read", source);
     }
+    std::string value;
     for (const char* section : first_copies(*sections)) {
         const auto keys = read_key_names(section, source);
         if (!keys) {
             return report_file_failure("read", source);
         }
         for (const char* key : first_copies(*keys)) {
-            const auto value = read_whole_value(section, key, source);
-            if (!value) {
+            if (!read_whole_value(section, key, source, value)) {
                 return report_file_failure("read", source);
             }
             // An empty value removes the key.
-            const char* written = value->empty() ? nullptr : value->c_str();
+            const char* written = value.empty() ? nullptr : value.c_str();
             if (!write_merge_entry(section, key, written)) {
                 return report_entry_failure(section, key, destination);
             }

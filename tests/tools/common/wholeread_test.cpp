@@ -84,6 +84,13 @@ TEST_F(WholeReadTest, ValuesOfEveryLengthArriveWhole) {
         ASSERT_TRUE(value.has_value()) << key;
         EXPECT_EQ(*value, std::string(length, 'v')) << key;
     }
+    // Into one string that each read reuses, longest first: nothing of a longer value stays.
+    std::string reused = "stale";
+    for (auto length = lengths.rbegin(); length != lengths.rend(); ++length) {
+        const std::string key = "len" + std::to_string(*length);
+        ASSERT_TRUE(read_whole_value("V", key.c_str(), file.c_str(), reused)) << key;
+        EXPECT_EQ(reused, std::string(*length, 'v')) << key;
+    }
 }
 
 TEST_F(WholeReadTest, AbsentNamesReadAsEmpty) {
@@ -153,6 +160,19 @@ TEST(first_copies, DropsRepeatsIgnoringAsciiCase) {
     // An empty name (a line "=value", as the system lists it) is skipped, not the list's end.
     EXPECT_EQ(strings(first_copies(list("a\0\0b\0\0\0c\0"s))), (Names{"a", "b", "c"}));
     EXPECT_EQ(strings(first_copies(list("\0a\0"s))), (Names{"a"}));
+    // Lists longer than most, every name then repeated in another case: each kept once, in order.
+    for (const int count : {31, 32, 33, 300}) {
+        Names expected;
+        std::string names;
+        for (int i = 0; i < count; ++i) {
+            expected.push_back("name" + std::to_string(i));
+            names += expected.back() + '\0';
+        }
+        for (int i = count - 1; i >= 0; --i) {
+            names += "NAME" + std::to_string(i) + '\0';
+        }
+        EXPECT_EQ(strings(first_copies(list(names))), expected) << count << " names";
+    }
 }
 
 } // namespace
