@@ -3,24 +3,22 @@
 // are short, so a byte loop's per-byte cost is most of a lookup.
 #pragma once
 
-#include "words.h"
-
 #include <cstdint>
 #include <string_view>
+
+#include "sk/base/words.h"
 
 namespace ini {
 
 // names_equal() for names of more than 16 bytes.
 bool long_names_equal(std::string_view a, std::string_view b);
 
-namespace words {
+namespace words = sk::words;
 
 // Whether words a and b of two names hold the same bytes but for ASCII case.
 inline bool same_words(std::uint64_t a, std::uint64_t b) {
-    return a == b || lower(a) == lower(b);
+    return a == b || words::lower(a) == words::lower(b);
 }
-
-} // namespace words
 
 // True when a and b are the same but for the case of ASCII letters.
 inline bool names_equal(std::string_view a, std::string_view b) {
@@ -31,12 +29,12 @@ inline bool names_equal(std::string_view a, std::string_view b) {
     const char* const pa = a.data();
     const char* const pb = b.data();
     if (size <= 8) {
-        return words::same_words(words::load_short(pa, size), words::load_short(pb, size));
+        return same_words(words::load_short(pa, size), words::load_short(pb, size));
     }
     if (size <= 16) {
         // The first eight bytes and the last eight, which may overlap them.
-        return words::same_words(words::load8(pa), words::load8(pb)) &&
-               words::same_words(words::load8(pa + size - 8), words::load8(pb + size - 8));
+        return same_words(words::load8(pa), words::load8(pb)) &&
+               same_words(words::load8(pa + size - 8), words::load8(pb + size - 8));
     }
     return long_names_equal(a, b);
 }

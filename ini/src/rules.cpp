@@ -1,13 +1,15 @@
 #include "sk/ini/rules.h"
 
-#include "sk/base/ascii.h"
-#include "words.h"
-
 #include <algorithm>
+
+#include "sk/base/ascii.h"
+#include "sk/base/words.h"
 
 namespace ini {
 
 namespace {
+
+namespace words = sk::words;
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';

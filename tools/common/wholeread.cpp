@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "sk/base/ascii.h"
+#include "sk/base/words.h"
 
 namespace {
 
@@ -144,22 +145,6 @@ std::optional<std::string> read_whole_value(LPCSTR section, LPCSTR key, LPCSTR f
 
 namespace {
 
-// Names hashed as the profile operations match them, ignoring the case of ASCII letters: eight
-// bytes at a time, each with its bit 5 set, which makes a capital its small letter (and a few
-// other bytes alike, '@' and '`' say: equal hashes are compared in full anyway).
-std::uint32_t folded_hash(std::string_view name) {
-    constexpr std::uint64_t kFold = 0x2020202020202020ULL;
-    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ULL;
-    std::uint64_t hash = name.size();
-    for (std::size_t at = 0; at < name.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, name.data() + at, std::min<std::size_t>(8, name.size() - at));
-        hash = (hash ^ (word | kFold)) * kMix;
-        hash ^= hash >> 29; // high bytes reach the low bits that pick a slot
-    }
-    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
-}
-
 // A slot of the table of names kept: the name's hash and its place in the list of names kept
 // plus one (0: an empty slot).
 struct Slot {
@@ -187,6 +172,19 @@ std::vector<Slot> doubled(const std::vector<Slot>& table) {
 }
 
 } // namespace
+
+// Eight bytes at a time, each word with its ASCII capitals made small letters.
+std::uint32_t folded_hash(std::string_view name) {
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t hash = name.size();
+    for (std::size_t at = 0; at < name.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, name.data() + at, std::min<std::size_t>(8, name.size() - at));
+        hash = (hash ^ sk::words::lower(word)) * kMix;
+        hash ^= hash >> 29; // high bytes reach the low bits that pick a slot
+    }
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
 
 std::vector<const char*> first_copies(const NameList& list) {
     std::vector<const char*> names;

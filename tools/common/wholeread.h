@@ -3,9 +3,11 @@
 // fits, so every name arrives whole and a cut name is never handed on as if it were real.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "winapi.h"
@@ -46,6 +48,11 @@ class NameList {
 // repeated key reads the value of its first copy, so going over them again would only redo (at a
 // cost that grows with the square of the copies) what was done.
 std::vector<const char*> first_copies(const NameList& list);
+
+// The hash first_copies() keeps names by: names that differ only in the case of ASCII letters
+// hash alike; no other bytes are taken for one another, so that a list cannot be made of many
+// names that all hash alike by a fold alone.
+std::uint32_t folded_hash(std::string_view name);
 
 // Reads the section names of file (section null) or the key names of one of its sections.
 // Returns the whole list, empty when the section has no key or does not exist. Returns nothing

@@ -142,6 +142,25 @@ TEST_F(WholeReadTest, MissingAndUnreadableFilesAreToldApart) {
     }
 }
 
+// Only ASCII capitals fold: the bytes one case bit away from other bytes ('@' and '`', '[' and
+// '{', '_' and DEL, digits and their neighbours below) are not taken for one another.
+TEST(first_copies, HashFoldsOnlyAsciiLetters) {
+    EXPECT_EQ(folded_hash("Setting_A"), folded_hash("sETTING_a"));
+    EXPECT_EQ(folded_hash("a name longer than sixteen BYTES"),
+              folded_hash("A NAME LONGER THAN SIXTEEN bytes"));
+    const std::vector<std::pair<std::string, std::string>> apart = {
+        {"key@", "key`"},
+        {"[x]", "{x}"},
+        {"a_b", "a\x7F"
+                "b"},
+        {"k1", "k\x11"},
+        {"section@name@long", "section`name`long"},
+        {"\xC4", "\xE4"}};
+    for (const auto& [a, b] : apart) {
+        EXPECT_NE(folded_hash(a), folded_hash(b)) << a << " / " << b;
+    }
+}
+
 TEST(first_copies, DropsRepeatsIgnoringAsciiCase) {
     const auto list = [](std::string names) {
         const std::size_t length = names.size();

@@ -1,13 +1,11 @@
-// Bytes looked at eight at a time, in a 64-bit word: for the checks that every name and value
-// of every edit goes through, where a byte loop's cost per byte is most of the work.
+// Bytes looked at eight at a time, in a 64-bit word: for the checks and lookups that every name
+// and value goes through, where a byte loop's cost per byte is most of the work.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
-namespace ini {
-
-namespace words {
+namespace sk::words {
 
 inline constexpr std::uint64_t kOnes = 0x0101010101010101U;
 
@@ -54,6 +52,4 @@ inline std::uint64_t load_short(const char* p, std::size_t size) {
            static_cast<unsigned char>(p[size - 1]);
 }
 
-} // namespace words
-
-} // namespace ini
+} // namespace sk::words
