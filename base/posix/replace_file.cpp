@@ -541,6 +541,12 @@ const std::string& FileReplacement::write_name() const {
 std::error_code FileReplacement::State::put() {
     const bool replace = target.file.get() >= 0;
     const int dir = target.dir.get();
+    // A writer that takes no lock may have put a file of its own under the name since the lock:
+    // that file is not ours to replace, and the caller starts over on it. (What remains: such a
+    // swap between this look and the rename.)
+    if (replace && !still_named(dir, target.name, target.st)) {
+        return race_error::file_changed;
+    }
     std::error_code error;
     if (!replace && named.empty()) {
         error = link_fd(temp.get(), dir, target.name); // unnamed: straight to its place

@@ -81,7 +81,9 @@ class FileReplacement {
 
     // Gives the temporary the file's attributes, makes it durable and puts it in the file's place
     // in one step. On failure the file is as it was. A temporary left empty for a file that did
-    // not exist creates nothing; without a temporary, nothing happens.
+    // not exist creates nothing; without a temporary, nothing happens. On POSIX,
+    // sk::race_error::file_changed when another file took the locked file's name meanwhile (put
+    // there by a writer that takes no lock): it stays, and the caller starts over on it.
     std::error_code commit();
 
     // Removes the temporaries that killed writers left in the file's directory, each only after
