@@ -142,19 +142,22 @@ TEST(CatalogText, NeverWritesMoreThan1028Bytes) {
 }
 
 TEST(CatalogLookup, FindsModuleFilesByExactNameThenIgnoringCase) {
+    // The catalog directory inside the scratch one, so that a module named out of it has a
+    // file of the scratch directory's own to find.
     scratch::Dir dir;
+    const fs::path cats = fs::path(dir.path()) / "catalogs";
     for (const char* name :
          {"DSMSG.cat", "mixed.CAT", "dup.cat", "DUP.cat", "Other.txt", "both.cat"}) {
-        dir.write(name, "1 x\n");
+        dir.write(std::string("catalogs/") + name, "1 x\n");
     }
-    fs::create_directories(fs::path(dir.path()) / "folder.cat");
-    fs::create_directories(fs::path(dir.path()) / "Both.cat");
-    fs::create_directories(fs::path(dir.path()) / "lower.cat");
-    ASSERT_EQ(mkfifo((fs::path(dir.path()) / "fifo.cat").c_str(), 0600), 0);
-    fs::create_symlink("loop.cat", fs::path(dir.path()) / "loop.cat");
-    fs::create_symlink("nowhere", fs::path(dir.path()) / "dangling.cat");
-    dir.write("../outside.cat", "1 x\n");
-    const std::string d = fs::path(dir.path()).string();
+    fs::create_directories(cats / "folder.cat");
+    fs::create_directories(cats / "Both.cat");
+    fs::create_directories(cats / "lower.cat");
+    ASSERT_EQ(mkfifo((cats / "fifo.cat").c_str(), 0600), 0);
+    fs::create_symlink("loop.cat", cats / "loop.cat");
+    fs::create_symlink("nowhere", cats / "dangling.cat");
+    dir.write("outside.cat", "1 x\n");
+    const std::string d = cats.string();
     struct Case {
         std::string module;
         std::string file;       // "" for none
@@ -181,8 +184,7 @@ TEST(CatalogLookup, FindsModuleFilesByExactNameThenIgnoringCase) {
     for (const Case& c : cases) {
         std::vector<std::string> diagnostics;
         std::string found = catalog::find_module_file(d, c.module, diagnostics);
-        EXPECT_EQ(found, c.file.empty() ? "" : (fs::path(dir.path()) / c.file).string())
-            << c.module;
+        EXPECT_EQ(found, c.file.empty() ? "" : (cats / c.file).string()) << c.module;
         if (c.diagnostic.empty()) {
             EXPECT_EQ(diagnostics, std::vector<std::string>{}) << c.module;
         } else {
@@ -190,7 +192,6 @@ TEST(CatalogLookup, FindsModuleFilesByExactNameThenIgnoringCase) {
             EXPECT_EQ(diagnostics[0].rfind(c.diagnostic, 0), 0U) << diagnostics[0];
         }
     }
-    fs::remove(fs::path(dir.path()).parent_path() / "outside.cat");
 }
 
 TEST(CatalogLookup, SaysWhenTheCatalogDirectoryIsNoDirectory) {
